@@ -1,0 +1,174 @@
+#include "e2e.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int decodeStatus(int raw) {
+    if (raw == -1)
+        return -1;
+    if (WIFEXITED(raw))
+        return WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw))
+        return 128 + WTERMSIG(raw);
+    return -1;
+}
+
+int shell(const std::string& command) { return decodeStatus(std::system(command.c_str())); }
+
+void sleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+} // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "approximator-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << content;
+}
+
+std::string TempDir::read(const std::string& name) const { return slurp(path_ / name); }
+
+bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::vector<std::string> TempDir::files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Result run(const std::string& command, const fs::path& dir) {
+    const fs::path out = dir.parent_path() / (dir.filename().string() + ".stdout");
+    const fs::path err = dir.parent_path() / (dir.filename().string() + ".stderr");
+    Result result;
+    result.status = shell("cd " + quote(dir.string()) + " && ( " + command + " ) </dev/null >" +
+                          quote(out.string()) + " 2>" + quote(err.string()));
+    result.out = slurp(out);
+    result.err = slurp(err);
+    fs::remove(out);
+    fs::remove(err);
+    return result;
+}
+
+std::string frozenClock(const std::string& instant) {
+    // faketime preloads a library; ASan must not insist on being first in the link order then.
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" faketime " +
+           quote(instant) + " ";
+}
+
+std::string gnuplotErrors(const fs::path& dir, const std::string& script) {
+    const Result result =
+        run("gnuplot -e " + quote("set terminal dumb") + " " + quote(script) + " </dev/null", dir);
+    // Pause texts go to standard error too; gnuplot's own complaints name the script's line.
+    static const std::regex complaint(R"(line [0-9]+:)");
+    std::string errors;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);)
+        if (std::regex_search(line, complaint))
+            errors += line + "\n";
+    if (result.status != 0)
+        errors += "gnuplot exit status " + std::to_string(result.status);
+    return errors;
+}
+
+Terminal::Terminal(const std::string& command, const fs::path& dir, int columns, int rows)
+    : name_("approximator-" + std::to_string(getpid()) + "-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
+      statusFile_(dir.parent_path() / (dir.filename().string() + ".status")) {
+    fs::remove(statusFile_);
+    // The shell records the exit status, then keeps the pane (and its last screen) open.
+    const std::string inner = "cd " + quote(dir.string()) + " && " + command + "; echo $? > " +
+                              quote(statusFile_.string()) + "; exec sleep 600";
+    if (shell("tmux new-session -d -s " + quote(name_) + " -x " + std::to_string(columns) +
+              " -y " + std::to_string(rows) + " " + quote(inner)) != 0)
+        throw std::runtime_error("tmux new-session failed");
+}
+
+Terminal::~Terminal() {
+    shell("tmux kill-session -t " + quote(name_) + " 2>/dev/null");
+    std::error_code ignored;
+    fs::remove(statusFile_, ignored);
+}
+
+std::vector<std::string> Terminal::screen() const {
+    const fs::path capture = statusFile_.string() + ".screen";
+    shell("tmux capture-pane -p -t " + quote(name_) + " > " + quote(capture.string()));
+    std::istringstream in(slurp(capture));
+    fs::remove(capture);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(in, row);)
+        rows.push_back(row);
+    return rows;
+}
+
+void Terminal::sendKeys(const std::string& keys) const {
+    shell("tmux send-keys -t " + quote(name_) + " " + keys);
+}
+
+int Terminal::wait(double seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string status = slurp(statusFile_);
+        if (!status.empty() && status.back() == '\n')
+            return std::stoi(status);
+        sleepBriefly();
+    }
+    return -1;
+}
+
+bool Terminal::waitFor(const std::string& text, double seconds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& row : screen())
+            if (row.find(text) != std::string::npos)
+                return true;
+        sleepBriefly();
+    }
+    return false;
+}
+
+} // namespace e2e

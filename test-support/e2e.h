@@ -1,0 +1,66 @@
+// Helpers for end-to-end tests: run a real program in a fresh directory and read what it left.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A fresh, empty directory under the system's temporary directory, removed with its contents.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    std::vector<std::string> files() const; // names of the entries, sorted
+
+  private:
+    std::filesystem::path path_;
+};
+
+struct Result {
+    int status = -1; // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` through /bin/sh in `dir`, stdin from /dev/null, and collects its output.
+Result run(const std::string& command, const std::filesystem::path& dir);
+
+// The command prefix that freezes the clock at one instant, so that a run seeded from the clock
+// repeats exactly.
+std::string frozenClock(const std::string& instant = "2026-01-01 12:00:00");
+
+// Runs gnuplot in batch mode on `script` inside `dir` (dumb terminal, stdin from /dev/null) and
+// returns the complaints it printed (errors and warnings); empty when it read the script cleanly.
+std::string gnuplotErrors(const std::filesystem::path& dir, const std::string& script);
+
+// A program running in a detached tmux session of a fixed size, for reading its screen.
+class Terminal {
+  public:
+    Terminal(const std::string& command, const std::filesystem::path& dir, int columns = 120,
+             int rows = 40);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    std::vector<std::string> screen() const; // one string per row, row 1 first
+    void sendKeys(const std::string& keys) const;
+    // Waits until the program has ended and returns its exit status (-1 on time-out).
+    int wait(double seconds = 120) const;
+    // Waits until some row contains `text`; false on time-out.
+    bool waitFor(const std::string& text, double seconds = 60) const;
+
+  private:
+    std::string name_;
+    std::filesystem::path statusFile_;
+};
+
+} // namespace e2e
