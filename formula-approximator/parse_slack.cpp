@@ -1,0 +1,4 @@
+#include "parse_slack.h"
+
+ParseSlack::ParseSlack() = default;
+ParseSlack::~ParseSlack() = default;
