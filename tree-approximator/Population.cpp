@@ -1,0 +1,184 @@
+#include "Population.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Draws that keep meeting units they must not take give up after this many and draw from the
+// wheel of the units they may take: a unit of fitness 0, or one whose stretch of the wheel is
+// narrower than its smallest step, would otherwise practically never be met.
+constexpr int maximalRedraws = 1000;
+
+constexpr int unitsPerReport = 3;
+
+bool isExcluded(const std::vector<bool>* excluded, int i) {
+    return excluded != nullptr && (*excluded)[i];
+}
+
+double wheelTotal(const std::vector<std::unique_ptr<Unit>>& units,
+                  const std::vector<bool>* excluded) {
+    double totalFitness = 0.0;
+    for (int i = 0; i < sizeOfPopulation; ++i)
+        if (!isExcluded(excluded, i))
+            totalFitness += units[i]->fitness;
+    return totalFitness;
+}
+
+// The unit whose stretch of the wheel holds rouletteValue: the stretches follow each other in
+// index order, each from the sum of the fitness before it up to the sum including it, and the
+// end of the wheel belongs to the last unit.
+int wheelWalk(const std::vector<std::unique_ptr<Unit>>& units, double rouletteValue,
+              const std::vector<bool>* excluded) {
+    double partialSum = 0.0;
+    int last = -1;
+    for (int i = 0; i < sizeOfPopulation; ++i) {
+        if (isExcluded(excluded, i))
+            continue;
+        if (rouletteValue < partialSum)
+            break;
+        partialSum += units[i]->fitness;
+        last = i;
+    }
+    return last;
+}
+
+} // namespace
+
+Population::Population(int unitCount, int heightLimit) {
+    units.clear();
+    for (int i = 0; i < unitCount; ++i)
+        units.push_back(std::make_unique<Unit>(heightLimit));
+    sortUnits();
+}
+
+void Population::sortUnits() {
+    std::sort(units.begin(), units.end(),
+              [](const std::unique_ptr<Unit>& first, const std::unique_ptr<Unit>& second) {
+                  return sortByFitnessCriteria(first.get(), second.get());
+              });
+}
+
+int Population::fitnessRandomIndex() {
+    const double rouletteValue = randomDouble(0.0, wheelTotal(units, nullptr));
+    return rouletteWalk(rouletteValue);
+}
+
+int Population::rouletteWalk(double rouletteValue) const {
+    return wheelWalk(units, rouletteValue, nullptr);
+}
+
+int Population::restrictedRandomIndex(const std::vector<bool>& excluded) {
+    const double totalFitness = wheelTotal(units, &excluded);
+    if (totalFitness > 0.0)
+        return wheelWalk(units, randomDouble(0.0, totalFitness), &excluded);
+    int candidates = 0;
+    for (int i = 0; i < sizeOfPopulation; ++i)
+        candidates += excluded[i] ? 0 : 1;
+    int j = randomInt(0, candidates - 1);
+    for (int i = 0;; ++i)
+        if (!excluded[i] && j-- == 0)
+            return i;
+}
+
+void Population::generateNextGeneration() {
+    const int n = sizeOfPopulation;
+    std::vector<bool> selected(n, false);
+    for (int i = 0; i < n;) {
+        const int r = randomInt(0, 100);
+        if (i == n - 1 || r <= reproductionProbability) {
+            reproduce(selected);
+            i += 1;
+        } else {
+            crossOver();
+            i += 2;
+        }
+    }
+    replace(selected);
+
+    std::vector<bool> mutated(n, false);
+    const int mutationCount = randomInt(0, (mutationProbability * n) / 100);
+    for (int i = 0; i < mutationCount; ++i)
+        mutate(mutated);
+    sortUnits();
+}
+
+void Population::reproduce(std::vector<bool>& selected) {
+    for (int draw = 0; draw < maximalRedraws; ++draw) {
+        const int k = fitnessRandomIndex();
+        if (!selected[k]) {
+            selected[k] = true;
+            return;
+        }
+    }
+    selected[restrictedRandomIndex(selected)] = true;
+}
+
+void Population::crossOver() {
+    Unit firstOffspring;
+    Unit secondOffspring;
+    const int firstParent = fitnessRandomIndex();
+    int secondParent = firstParent;
+    for (int draw = 0; draw < maximalRedraws && secondParent == firstParent; ++draw)
+        secondParent = fitnessRandomIndex();
+    if (secondParent == firstParent) {
+        std::vector<bool> excluded(sizeOfPopulation, false);
+        excluded[firstParent] = true;
+        secondParent = restrictedRandomIndex(excluded);
+    }
+    firstOffspring = *units[firstParent];
+    secondOffspring = *units[secondParent];
+
+    TreeInformation firstInformation;
+    TreeInformation secondInformation;
+    firstOffspring.getTreeInformation(firstInformation);
+    secondOffspring.getTreeInformation(secondInformation);
+    const int s = static_cast<int>(firstInformation.size());
+    const int t = static_cast<int>(secondInformation.size());
+    for (;;) {
+        const auto& [firstSlot, first] = firstInformation[randomInt(0, s - 1)];
+        const auto& [secondSlot, second] = secondInformation[randomInt(0, t - 1)];
+        if (first.first + second.second <= maximalDepthOfTree &&
+            second.first + first.second <= maximalDepthOfTree) {
+            std::swap(*firstSlot, *secondSlot);
+            break;
+        }
+    }
+    firstOffspring.evaluateUnit();
+    secondOffspring.evaluateUnit();
+    units.push_back(std::make_unique<Unit>(firstOffspring));
+    units.push_back(std::make_unique<Unit>(secondOffspring));
+}
+
+void Population::replace(const std::vector<bool>& selected) {
+    const std::size_t n = static_cast<std::size_t>(sizeOfPopulation);
+    for (std::size_t j = 0; j < units.size() && units.size() != n; ++j) {
+        if (!selected[j]) {
+            units[j] = std::move(units.back());
+            units.pop_back();
+        }
+    }
+}
+
+void Population::mutate(std::vector<bool>& mutated) {
+    int u = 0;
+    do
+        u = randomInt(0, sizeOfPopulation - 1);
+    while (mutated[u]);
+    Unit& unit = *units[u];
+    TreeInformation information;
+    unit.getTreeInformation(information);
+    const auto& [slot, shape] = information[randomInt(0, static_cast<int>(information.size()) - 1)];
+    const int heightLimit = maximalDepthOfTree - shape.first;
+    Unit::eraseTree(*slot);
+    *slot = Unit::generateRandomTree(heightLimit);
+    unit.evaluateUnit();
+    mutated[u] = true;
+}
+
+void Population::report(std::FILE* reportFile, int generation) const {
+    std::fprintf(reportFile, "%d. GENERACIJA:\n", generation);
+    for (int i = 0; i < unitsPerReport; ++i)
+        std::fprintf(reportFile, "%.6f\n%s\n", units[i]->fitness, units[i]->unitToString().c_str());
+    std::fputc('\n', reportFile);
+}

@@ -1,0 +1,372 @@
+#include "Sorvanta.h"
+
+#include "Console.h"
+#include "Population.h"
+#include "Unit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr const char* programName = "Sorvanta";
+constexpr const char* nodesFile = "nodes.in";
+constexpr const char* parametersFile = "parameters.in";
+constexpr const char* pointsFile = "points.in";
+constexpr const char* reportFileName = "report.out";
+constexpr const char* plottingFileName = "plotting.out";
+
+static_assert(RAND_MAX == 2147483647, "the random draws assume rand's largest value 2147483647");
+constexpr double largestRandom = 2147483647.0;
+
+constexpr int unitsOnScreen = 2;
+constexpr const char* bannerTexts[] = {
+    "Harlova",
+    "Veskaro\n",
+    "PROJEKT\n",
+    "Evolucijski algoritmi",
+    "Demonstracija rada evolucijskih algoritama: Genetsko programiranje",
+    "Aproksimacijski problem\n",
+    "student: Pelidra (5190283746)",
+    "voditelj: doc. dr. sc. Osveno\n",
+    "Sorvanta v1.2 (sijecanj 2008.)\n\n",
+};
+
+struct CatalogueRow {
+    const char* name;
+    NodeKind nodeKind;
+    int arity;
+    bool operand;
+};
+
+constexpr CatalogueRow nodeCatalogue[] = {
+    {"const", constantKind, 0, true},   {"var", variableKind, 0, true},
+    {"++", unaryPlusKind, 1, false},    {"--", negationKind, 1, false},
+    {"abs", absoluteKind, 1, false},    {"+", sumKind, 2, false},
+    {"-", differenceKind, 2, false},    {"*", productKind, 2, false},
+    {"/", quotientKind, 2, false},      {"pow", powerKind, 2, false},
+    {"sin", sineKind, 1, false},        {"cos", cosineKind, 1, false},
+    {"exp", exponentialKind, 1, false},
+};
+
+// The whitespace-separated items of an input file, read the way formatted input reads them: an
+// integer or a number takes as much of the text as forms one, a word runs to the next blank.
+class InputText {
+  public:
+    enum class Outcome { read, missing, outOfRange };
+
+    explicit InputText(const char* name) {
+        std::FILE* file = std::fopen(name, "r");
+        if (file == nullptr)
+            failWith(name, std::string("cannot be opened: ") + std::strerror(errno));
+        char buffer[4096];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            text_.append(buffer, count);
+        const bool failed = std::ferror(file) != 0;
+        const int error = errno;
+        std::fclose(file);
+        if (failed)
+            failWith(name, std::string("cannot be read: ") + std::strerror(error));
+    }
+
+    Outcome readInt(int& value) {
+        if (!skipBlanks())
+            return Outcome::missing;
+        const char* start = text_.c_str() + position_;
+        char* end = nullptr;
+        errno = 0;
+        const long number = std::strtol(start, &end, 10);
+        if (end == start)
+            return Outcome::missing;
+        position_ += static_cast<std::size_t>(end - start);
+        if (errno == ERANGE || number < INT_MIN || number > INT_MAX)
+            return Outcome::outOfRange;
+        value = static_cast<int>(number);
+        return Outcome::read;
+    }
+
+    bool readDouble(double& value) {
+        if (!skipBlanks())
+            return false;
+        const char* start = text_.c_str() + position_;
+        char* end = nullptr;
+        const double number = std::strtod(start, &end);
+        if (end == start)
+            return false;
+        position_ += static_cast<std::size_t>(end - start);
+        value = number;
+        return true;
+    }
+
+    bool readWord(std::string& word) {
+        if (!skipBlanks())
+            return false;
+        const std::size_t start = position_;
+        while (position_ < text_.size() && !isBlank(text_[position_]))
+            ++position_;
+        word = text_.substr(start, position_ - start);
+        return true;
+    }
+
+  private:
+    static bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+    bool skipBlanks() {
+        while (position_ < text_.size() && isBlank(text_[position_]))
+            ++position_;
+        return position_ < text_.size();
+    }
+
+    std::string text_;
+    std::size_t position_ = 0;
+};
+
+int readCount(InputText& text, const char* file, const std::string& what) {
+    int count = 0;
+    switch (text.readInt(count)) {
+    case InputText::Outcome::read:
+        return count;
+    case InputText::Outcome::missing:
+        failWith(file, "the count of " + what + " is missing or not an integer");
+    case InputText::Outcome::outOfRange:
+        break;
+    }
+    failWith(file, "the count of " + what + " is out of range");
+}
+
+void readNames(InputText& text, const std::string& section, std::map<std::string, x>& catalogue,
+               std::vector<x>& list) {
+    const int count = readCount(text, nodesFile, section + " names");
+    std::string name;
+    for (int i = 0; i < count; ++i) {
+        if (!text.readWord(name))
+            failWith(nodesFile, "the file ends after " + std::to_string(i) + " of " +
+                                    std::to_string(count) + " " + section + " names");
+        list.push_back(catalogue[name]);
+    }
+}
+
+void requireAtLeast(const char* name, int value, int least) {
+    if (value < least)
+        failWith(parametersFile, std::string(name) + " is " + std::to_string(value) +
+                                     ", must be at least " + std::to_string(least));
+}
+
+std::string numberText(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+} // namespace
+
+int sizeOfPopulation;
+int maximalDepthOfTree;
+int numberOfIterations;
+int unitsToPlot;
+int operandProbability;
+int reproductionProbability;
+int mutationProbability;
+
+std::map<std::string, x> allOperands;
+std::map<std::string, x> allOperators;
+std::vector<x> availableOperands;
+std::vector<x> availableOperators;
+std::vector<Point> inputVector;
+int sizeOfInputVector;
+double minimalY;
+double maximalY;
+double peakToPeak;
+
+void failWith(const std::string& file, const std::string& problem) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s: %s\n", programName, file.c_str(), problem.c_str());
+    std::exit(EXIT_FAILURE);
+}
+
+void initializeAllNodes() {
+    for (const CatalogueRow& row : nodeCatalogue) {
+        const x entry{nullptr, row.nodeKind, row.arity, 0.0};
+        (row.operand ? allOperands : allOperators)[row.name] = entry;
+    }
+}
+
+void initializeAvailableNodes() {
+    InputText text(nodesFile);
+    readNames(text, "terminal", allOperands, availableOperands);
+    readNames(text, "function", allOperators, availableOperators);
+    if (availableOperands.empty())
+        failWith(nodesFile, "no terminal names: every tree needs leaves");
+}
+
+void initializeParameters() {
+    InputText text(parametersFile);
+    const std::pair<const char*, int*> parameters[] = {
+        {"sizeOfPopulation", &sizeOfPopulation},
+        {"maximalDepthOfTree", &maximalDepthOfTree},
+        {"numberOfIterations", &numberOfIterations},
+        {"unitsToPlot", &unitsToPlot},
+        {"operandProbability", &operandProbability},
+        {"reproductionProbability", &reproductionProbability},
+        {"mutationProbability", &mutationProbability},
+    };
+    // Reading stops at the first text that is no integer; the parameters from there on stay 0.
+    for (const auto& [name, parameter] : parameters) {
+        const InputText::Outcome outcome = text.readInt(*parameter);
+        if (outcome == InputText::Outcome::outOfRange)
+            failWith(parametersFile, std::string(name) + " is out of range");
+        if (outcome == InputText::Outcome::missing)
+            break;
+    }
+    requireAtLeast("sizeOfPopulation", sizeOfPopulation, 3);
+    requireAtLeast("maximalDepthOfTree", maximalDepthOfTree, 0);
+    if (unitsToPlot == 1)
+        failWith(parametersFile, "unitsToPlot is 1, must not be 1");
+    if (mutationProbability < 0 || mutationProbability > 100)
+        failWith(parametersFile, "mutationProbability is " + std::to_string(mutationProbability) +
+                                     ", must be from 0 to 100");
+    const bool innerNodesPossible = maximalDepthOfTree > 0 && operandProbability < 100;
+    if (availableOperators.empty() && innerNodesPossible)
+        failWith(nodesFile, "no function names, but parameters.in lets trees grow inner nodes");
+}
+
+void initializeInputVector() {
+    InputText text(pointsFile);
+    switch (text.readInt(sizeOfInputVector)) {
+    case InputText::Outcome::read:
+        break;
+    case InputText::Outcome::missing:
+        failWith(pointsFile, "the count of points is missing or not an integer");
+    case InputText::Outcome::outOfRange:
+        failWith(pointsFile, "the count of points is out of range");
+    }
+    if (sizeOfInputVector < 1)
+        failWith(pointsFile, "the count of points is " + std::to_string(sizeOfInputVector) +
+                                 ", must be at least 1");
+    double xValue = 0.0;
+    double yValue = 0.0;
+    for (int i = 0; i < sizeOfInputVector; ++i) {
+        const std::string which = "point " + std::to_string(i + 1);
+        if (!text.readDouble(xValue) || !text.readDouble(yValue))
+            failWith(pointsFile, which + " of " + std::to_string(sizeOfInputVector) +
+                                     " is missing or not a pair of numbers");
+        if (isInvalid(xValue) || isInvalid(yValue))
+            failWith(pointsFile, which + " is not finite");
+        inputVector.emplace_back(xValue, yValue);
+    }
+    std::sort(inputVector.begin(), inputVector.end(), sortByYCriteria);
+    minimalY = inputVector[0].second;
+    maximalY = inputVector[sizeOfInputVector - 1].second;
+    peakToPeak = maximalY - minimalY;
+    if (isInvalid(std::pow(peakToPeak, 2.0)))
+        failWith(pointsFile, "the range of y, " + numberText(peakToPeak) +
+                                 ", is too large: its square is not finite");
+}
+
+bool sortByYCriteria(const Point& first, const Point& second) {
+    return first.second < second.second;
+}
+
+bool sortByFitnessCriteria(const Unit* first, const Unit* second) {
+    return first->fitness > second->fitness;
+}
+
+int randomInt(int a, int b) {
+    return a + std::rand() % (b - a + 1);
+}
+
+double randomDouble(double a, double b) {
+    const double difference = b - a;
+    const double r = std::rand();
+    return a + (r * difference) / largestRandom;
+}
+
+bool isInvalid(double value) {
+    return std::isnan(value) || std::isinf(value);
+}
+
+std::FILE* createOutput(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    if (file == nullptr)
+        failWith(name, std::string("cannot be created: ") + std::strerror(errno));
+    return file;
+}
+
+void closeOutput(std::FILE* file, const std::string& name) {
+    const bool failed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || failed)
+        failWith(name, "cannot be written");
+}
+
+void forPlotting(std::FILE* plottingFile, int entryIndex, int entryCount, const Unit* unit) {
+    const std::string formula = unit->unitToString();
+    std::fprintf(plottingFile, "plot \"plotSample.in\", \"evalSample[%d].out\", %s\n",
+                 entryIndex + 1, formula.c_str());
+    std::fprintf(plottingFile, "pause -1 \"[%d/%d]   fitness: %.6f\"\n\n", entryIndex + 1,
+                 entryCount, unit->fitness);
+}
+
+void makeEvalSample(int entryNumber, const Unit* unit) {
+    const std::string name = "evalSample[" + std::to_string(entryNumber) + "].out";
+    std::FILE* file = createOutput(name);
+    for (int i = 0; i < sizeOfInputVector; ++i) {
+        const double xValue = inputVector[i].first;
+        std::fprintf(file, "%f %f\n", xValue, Unit::evaluateTree(unit->root, xValue));
+    }
+    closeOutput(file, name);
+}
+
+void onScreen(const std::vector<std::unique_ptr<Unit>>& bestHistory) {
+    clearScreen();
+    for (const char* text : bannerTexts)
+        std::puts(text);
+    const int n = static_cast<int>(bestHistory.size());
+    for (int i = std::max(0, n - unitsOnScreen); i < n; ++i)
+        std::printf("%.6f\n%s\n\n", bestHistory[i]->fitness,
+                    bestHistory[i]->unitToString().c_str());
+    std::fflush(stdout);
+}
+
+void performGP() {
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    std::vector<std::unique_ptr<Unit>> bestHistory;
+    std::FILE* reportFile = createOutput(reportFileName);
+    for (int generation = 0; generation < numberOfIterations; ++generation) {
+        const Unit& best = *population.units[0];
+        if (generation == 0 || best.fitness > bestHistory.back()->fitness) {
+            bestHistory.push_back(std::make_unique<Unit>(best));
+            if (static_cast<int>(bestHistory.size()) == unitsToPlot)
+                bestHistory.erase(bestHistory.begin());
+            onScreen(bestHistory);
+        }
+        population.report(reportFile, generation);
+        population.generateNextGeneration();
+    }
+    closeOutput(reportFile, reportFileName);
+
+    std::FILE* plottingFile = createOutput(plottingFileName);
+    const int n = static_cast<int>(bestHistory.size());
+    for (int i = 0; i < n; ++i) {
+        makeEvalSample(i + 1, bestHistory[i].get());
+        forPlotting(plottingFile, i, n, bestHistory[i].get());
+    }
+    closeOutput(plottingFile, plottingFileName);
+}
+
+#ifndef SORVANTA_NO_MAIN
+int main() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    initializeAllNodes();
+    initializeAvailableNodes();
+    initializeParameters();
+    initializeInputVector();
+    performGP();
+    return 0;
+}
+#endif

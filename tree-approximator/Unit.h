@@ -1,0 +1,37 @@
+// A unit: one candidate solution, an expression tree with its fitness (0 to 1, higher is better).
+#pragma once
+
+#include "Sorvanta.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// One entry per node, post-order, root last: the place that holds the node, then its depth and
+// the height of its subtree.
+using TreeInformation = std::vector<std::pair<x**, std::pair<int, int>>>;
+
+class Unit {
+  public:
+    x* root;
+    double fitness;
+
+    Unit();
+    explicit Unit(int heightLimit);
+    Unit(const Unit& other);
+    Unit& operator=(const Unit& other);
+    ~Unit();
+
+    static x* newNode(const std::vector<x>& templates);
+    static x* generateRandomTree(int heightLimit);
+    static x* copyTree(const x* subtree);
+    static void eraseTree(x* subtree);
+    static int maximalDepthBeneath(x* subtree, int nodeDepth, TreeInformation& information);
+    void getTreeInformation(TreeInformation& information);
+
+    static double evaluateTree(const x* subtree, double xValue);
+    static std::string treeToString(const x* subtree);
+    std::string unitToString() const;
+
+    void evaluateUnit();
+};
