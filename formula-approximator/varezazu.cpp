@@ -1,0 +1,550 @@
+#include "varezazu.h"
+
+#include "konzola.h"
+#include "parse_slack.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <fparser.hh>
+#include <utility>
+
+namespace {
+
+// Start-up and input files.
+constexpr int KapacitetKonstanti = 1000;
+constexpr double MinAmplituda = 1e-6;
+constexpr int StatusGreske = 1;
+
+// Node kinds and random draws.
+constexpr double NajvecaVrijednostRand = 2147483647.0;
+constexpr double VjerojatnostVarijable = 0.7;
+constexpr double NajmanjaKonstanta = -100.0;
+constexpr double RasponKonstanti = 200.0;
+
+// Trees.
+constexpr double VjerojatnostOperatora = 0.7;
+constexpr char Operand = 'O';
+
+// Fitness.
+constexpr double MaksVrijednost = 1e9;
+constexpr double MaksKvadratGreske = 1e4;
+
+// Operators.
+constexpr double VjerojatnostMutacije = 0.05;
+
+// The search.
+constexpr int VelicinaPopulacije = 70;
+constexpr int VelicinaTurnira = 3;
+constexpr int GranicaStagnacije = 5000;
+constexpr double OmjerPoboljsanja = 0.99;
+constexpr double SavrsenaDobrota = 1e-6;
+constexpr int BrojPokretanja = 10;
+
+// Places a text on the screen and shows it at once.
+void ispisiNa(int stupac, int red, const std::string& tekst) {
+    gotoxy(stupac, red);
+    std::fputs(tekst.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string formatiraj(const char* format, double vrijednost) {
+    char tekst[512];
+    std::snprintf(tekst, sizeof tekst, format, vrijednost);
+    return tekst;
+}
+
+void zavrsiPorukom(const char* poruka) {
+    std::fputs(poruka, stdout);
+    std::fflush(stdout);
+    std::exit(StatusGreske);
+}
+
+// Reads one whitespace-delimited word of any length; false at the end of the file.
+bool citajRijec(std::FILE* datoteka, std::string& rijec) {
+    rijec.clear();
+    int znak = std::fgetc(datoteka);
+    while (znak != EOF && std::isspace(znak))
+        znak = std::fgetc(datoteka);
+    while (znak != EOF && !std::isspace(znak)) {
+        rijec += static_cast<char>(znak);
+        znak = std::fgetc(datoteka);
+    }
+    return !rijec.empty();
+}
+
+std::size_t preskociZnamenke(const std::string& tekst, std::size_t i) {
+    while (i < tekst.size() && std::isdigit(static_cast<unsigned char>(tekst[i])))
+        ++i;
+    return i;
+}
+
+// Reads the decimal number that starts at `pocetak` after whitespace: a sign, digits with an
+// optional point, an optional exponent; the longest prefix of that form. Words such as inf or
+// nan and hexadecimal forms, which the C library would also take, are not numbers here.
+bool citajBroj(const std::string& tekst, std::size_t& pocetak, double& broj) {
+    std::size_t i = pocetak;
+    while (i < tekst.size() && std::isspace(static_cast<unsigned char>(tekst[i])))
+        ++i;
+    const std::size_t prvi = i;
+    if (i < tekst.size() && (tekst[i] == '+' || tekst[i] == '-'))
+        ++i;
+    const std::size_t cijeli = i;
+    i = preskociZnamenke(tekst, i);
+    std::size_t znamenaka = i - cijeli;
+    if (i < tekst.size() && tekst[i] == '.') {
+        const std::size_t decimale = i + 1;
+        i = preskociZnamenke(tekst, decimale);
+        znamenaka += i - decimale;
+    }
+    if (znamenaka == 0)
+        return false;
+    if (i < tekst.size() && (tekst[i] == 'e' || tekst[i] == 'E')) {
+        std::size_t eksponent = i + 1;
+        if (eksponent < tekst.size() && (tekst[eksponent] == '+' || tekst[eksponent] == '-'))
+            ++eksponent;
+        const std::size_t kraj = preskociZnamenke(tekst, eksponent);
+        if (kraj > eksponent)
+            i = kraj;
+    }
+    broj = std::strtod(tekst.substr(prvi, i - prvi).c_str(), nullptr);
+    pocetak = i;
+    return true;
+}
+
+std::string procitajSve(std::FILE* datoteka) {
+    std::string tekst;
+    char blok[4096];
+    std::size_t procitano;
+    while ((procitano = std::fread(blok, 1, sizeof blok, datoteka)) > 0)
+        tekst.append(blok, procitano);
+    return tekst;
+}
+
+// Whether "ZaGnuplot" was created and every byte of it reached the file.
+bool zapisiZaGnuplot() {
+    std::FILE* datoteka = std::fopen("ZaGnuplot", "wt");
+    if (datoteka == nullptr)
+        return false;
+    bool zapisano = true;
+    const std::size_t n = MeduRezultati.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Jedinka& rezultat = *MeduRezultati[i];
+        zapisano =
+            zapisano &&
+            std::fprintf(datoteka, "plot \"uzorak\", %s\n", rezultat.ToGnu().c_str()) >= 0 &&
+            std::fprintf(datoteka, "pause -1 \" medurezultat %d/%d dobrota = %lf \" \n\n",
+                         static_cast<int>(i + 1), static_cast<int>(n), rezultat.dobrota) >= 0;
+    }
+    return std::fclose(datoteka) == 0 && zapisano;
+}
+
+} // namespace
+
+std::vector<VrstaCvora> sviOperatori;
+std::vector<VrstaCvora> operatori;
+std::vector<VrstaCvora> konstante;
+std::vector<Tocka> uzorak;
+std::vector<std::unique_ptr<Jedinka>> MeduRezultati;
+double Amplituda = 0.0;
+volatile std::sig_atomic_t zahtjevPrekida = 0;
+
+// ---- Start-up and input files ----
+
+void Init() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    std::signal(SIGINT, prekid);
+    napuniTablice();
+    clrscr();
+    ispisiNa(20, 1, "Program za aproksimaciju funkcija");
+    ispisiNa(20, 3, "Autor: Tamrel");
+    ispisiNa(20, 4, "Mentor: Osveno, dr. sc.");
+}
+
+void napuniTablice() {
+    sviOperatori.emplace_back("+", "(O)+(O)", "(O)+(O)", 2);
+    sviOperatori.emplace_back("-", "(O)-(O)", "(O)-(O)", 2);
+    sviOperatori.emplace_back("*", "(O)*(O)", "(O)*(O)", 2);
+    sviOperatori.emplace_back("/", "(O)/(O)", "(O)/(O)", 2);
+    sviOperatori.emplace_back("^", "(O)^(O)", "(O)**(O)", 2);
+    sviOperatori.emplace_back("sin", "sin(O)", "sin(O)", 1);
+    sviOperatori.emplace_back("cos", "cos(O)", "cos(O)", 1);
+    sviOperatori.emplace_back("ln", "log(O)", "log(O)", 1);
+    sviOperatori.emplace_back("exp", "exp(O)", "exp(O)", 1);
+    konstante.reserve(KapacitetKonstanti);
+    konstante.emplace_back("x", "x", "x", 0);
+}
+
+void Ulaz() {
+    std::FILE* datoteka = std::fopen("operatori", "rt");
+    if (datoteka == nullptr)
+        zavrsiPorukom("Ne postoji datoteka operatori!\n");
+    citajOperatore(datoteka);
+    std::fclose(datoteka);
+    // Every tree needs an operator at its root, so a run without one cannot start.
+    if (operatori.empty())
+        zavrsiPorukom("Datoteka operatori ne navodi nijedan operator!\n");
+
+    datoteka = std::fopen("uzorak", "rt");
+    if (datoteka == nullptr)
+        zavrsiPorukom("Ne postoji datoteka uzorak!\n");
+    citajUzorak(datoteka);
+    std::fclose(datoteka);
+}
+
+void citajOperatore(std::FILE* datoteka) {
+    std::string rijec;
+    while (citajRijec(datoteka, rijec))
+        for (const VrstaCvora& vrsta : sviOperatori)
+            if (rijec == vrsta.naziv)
+                operatori.push_back(vrsta);
+}
+
+void citajUzorak(std::FILE* datoteka) {
+    const std::string tekst = procitajSve(datoteka);
+    std::size_t pozicija = 0;
+    double x;
+    double y;
+    double najveci = 0.0;
+    double najmanji = 0.0;
+    while (citajBroj(tekst, pozicija, x) && citajBroj(tekst, pozicija, y)) {
+        if (uzorak.empty()) {
+            najveci = y;
+            najmanji = y;
+        } else {
+            if (y > najveci)
+                najveci = y;
+            if (najmanji > y)
+                najmanji = y;
+        }
+        uzorak.emplace_back(x, y, 0);
+    }
+    Amplituda = najveci - najmanji;
+    if (MinAmplituda > Amplituda)
+        Amplituda = MinAmplituda;
+}
+
+// ---- Node kinds and random draws ----
+
+VrstaCvora::VrstaCvora(std::string naziv_, std::string predlozak_, std::string predlozakGnu_,
+                       int brojOperanada_)
+    : naziv(std::move(naziv_)), predlozak(std::move(predlozak_)),
+      predlozakGnu(std::move(predlozakGnu_)), brojOperanada(brojOperanada_) {}
+
+double rnd01() {
+    return (std::rand() % static_cast<int>(NajvecaVrijednostRand)) / NajvecaVrijednostRand;
+}
+
+const VrstaCvora* rndOp() {
+    return &operatori[static_cast<std::size_t>(std::rand()) % operatori.size()];
+}
+
+const VrstaCvora* rndKonst() {
+    if (rnd01() < VjerojatnostVarijable)
+        return &konstante.front();
+    if (konstante.size() < static_cast<std::size_t>(KapacitetKonstanti))
+        return dodajKonstantu(rnd01() * RasponKonstanti + NajmanjaKonstanta);
+    return &konstante[static_cast<std::size_t>(std::rand()) % konstante.size()];
+}
+
+const VrstaCvora* dodajKonstantu(double vrijednost) {
+    const std::string tekst = formatiraj("%lf", vrijednost);
+    konstante.emplace_back("K", tekst, tekst, 0);
+    return &konstante.back();
+}
+
+// ---- Trees ----
+
+Cvor::Cvor(const Cvor* izvor) : vrsta(izvor->vrsta) {
+    djeca.reserve(izvor->djeca.size());
+    for (const auto& dijete : izvor->djeca)
+        djeca.push_back(std::make_unique<Cvor>(dijete.get()));
+}
+
+std::string Cvor::ToStr() const {
+    std::string tekst;
+    dodajTekst(tekst, &VrstaCvora::predlozak);
+    return tekst;
+}
+
+std::string Cvor::ToGnu() const {
+    std::string tekst;
+    dodajTekst(tekst, &VrstaCvora::predlozakGnu);
+    return tekst;
+}
+
+// Appends this subtree's text to one shared buffer, so rendering stays linear in its length.
+void Cvor::dodajTekst(std::string& tekst, std::string VrstaCvora::*predlozak) const {
+    std::size_t dijete = 0;
+    for (const char znak : vrsta->*predlozak) {
+        if (znak == Operand)
+            djeca[dijete++]->dodajTekst(tekst, predlozak);
+        else
+            tekst += znak;
+    }
+}
+
+std::unique_ptr<Cvor> grow(int preostalaDubina) {
+    auto cvor = std::make_unique<Cvor>();
+    const double r = rnd01();
+    if ((r < VjerojatnostOperatora && preostalaDubina > 0) || preostalaDubina == MaksDubina)
+        cvor->vrsta = rndOp();
+    else
+        cvor->vrsta = rndKonst();
+    for (int i = 0; i < cvor->vrsta->brojOperanada; ++i)
+        cvor->djeca.push_back(grow(preostalaDubina - 1));
+    return cvor;
+}
+
+std::unique_ptr<Cvor> full(int preostalaDubina) {
+    auto cvor = std::make_unique<Cvor>();
+    cvor->vrsta = preostalaDubina > 0 ? rndOp() : rndKonst();
+    for (int i = 0; i < cvor->vrsta->brojOperanada; ++i)
+        cvor->djeca.push_back(full(preostalaDubina - 1));
+    return cvor;
+}
+
+std::unique_ptr<Cvor> rndStablo(int preostalaDubina) {
+    if (std::rand() % 2 != 0)
+        return full(preostalaDubina);
+    return grow(preostalaDubina);
+}
+
+// ---- Individuals and fitness ----
+
+Tocka::Tocka(double x, double y, int greskaIzracuna)
+    : apscisa(x), ordinata(y), greska(greskaIzracuna) {}
+
+Jedinka::Jedinka() : stablo(rndStablo(MaksDubina)) {
+    nadiDobrotu();
+}
+
+Jedinka::Jedinka(const Jedinka* izvor)
+    : stablo(std::make_unique<Cvor>(izvor->stablo.get())), dobrota(izvor->dobrota) {}
+
+std::string Jedinka::ToStr() const {
+    return stablo->ToStr();
+}
+
+std::string Jedinka::ToGnu() const {
+    return stablo->ToGnu();
+}
+
+void Jedinka::nadiDobrotu() {
+    FunctionParser parser;
+    const std::string tekst = ToStr();
+    {
+        const ParseSlack slack;
+        parser.Parse(tekst, "x", false);
+    }
+    std::vector<Tocka> izracunateTocke;
+    izracunateTocke.reserve(uzorak.size());
+    for (const Tocka& tocka : uzorak) {
+        double v = parser.Eval(&tocka.apscisa);
+        if (std::isnan(v))
+            v = MaksVrijednost;
+        if (v < -MaksVrijednost)
+            v = -MaksVrijednost;
+        if (v > MaksVrijednost)
+            v = MaksVrijednost;
+        izracunateTocke.emplace_back(tocka.apscisa, v, parser.EvalError());
+    }
+    double suma = 0.0;
+    for (std::size_t i = 0; i < uzorak.size(); ++i) {
+        if (izracunateTocke[i].greska != 0) {
+            suma += MaksKvadratGreske;
+        } else {
+            const double razlika = uzorak[i].ordinata - izracunateTocke[i].ordinata;
+            suma += std::min(razlika * razlika, MaksKvadratGreske);
+        }
+    }
+    dobrota = suma;
+}
+
+bool cmpJedPtr::operator()(const std::unique_ptr<Jedinka>& a,
+                           const std::unique_ptr<Jedinka>& b) const {
+    return a->dobrota < b->dobrota;
+}
+
+bool cmpJedPtrPtr::operator()(const std::unique_ptr<Jedinka>* a,
+                              const std::unique_ptr<Jedinka>* b) const {
+    return (*a)->dobrota < (*b)->dobrota;
+}
+
+// ---- Subtree choice, crossover and mutation ----
+
+int IzbrojiCvorove(const Cvor* cvor, int granica, int dubina, int& najvecaDubina) {
+    int m = dubina;
+    int broj = 0;
+    for (const auto& dijete : cvor->djeca)
+        broj += IzbrojiCvorove(dijete.get(), granica, dubina + 1, m);
+    if (m - dubina <= granica)
+        ++broj;
+    if (m > najvecaDubina)
+        najvecaDubina = m;
+    return broj;
+}
+
+Cvor* NadiNtog(Cvor* cvor, int granica, int& redniBroj, int dubina, int& najvecaDubina,
+               int& dubinaNadenog) {
+    int m = dubina;
+    for (const auto& dijete : cvor->djeca) {
+        Cvor* naden = NadiNtog(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog);
+        if (naden != nullptr)
+            return naden;
+    }
+    if (m > najvecaDubina)
+        najvecaDubina = m;
+    if (m - dubina > granica)
+        return nullptr;
+    if (--redniBroj >= 0)
+        return nullptr;
+    dubinaNadenog = dubina;
+    return cvor;
+}
+
+Cvor* SlucajniCvor(Cvor* korijen, int granica, int& dubina) {
+    int m = 0;
+    const int broj = IzbrojiCvorove(korijen, granica, 0, m);
+    int n = std::rand() % broj;
+    m = 0;
+    return NadiNtog(korijen, granica, n, 0, m, dubina);
+}
+
+std::unique_ptr<Jedinka> Krizaj(const Jedinka* primatelj, Jedinka* davatelj) {
+    auto dijete = std::make_unique<Jedinka>(primatelj);
+    int d = 0;
+    Cvor* primajuci = SlucajniCvor(dijete->stablo.get(), MaksDubina, d);
+    int dubinaDavajuceg = 0;
+    const Cvor* davajuci = SlucajniCvor(davatelj->stablo.get(), MaksDubina - d, dubinaDavajuceg);
+    primajuci->vrsta = davajuci->vrsta;
+    primajuci->djeca.clear();
+    for (const auto& podstablo : davajuci->djeca)
+        primajuci->djeca.push_back(std::make_unique<Cvor>(podstablo.get()));
+    dijete->nadiDobrotu();
+    return dijete;
+}
+
+void Jedinka::Mutiraj() {
+    if (rnd01() > VjerojatnostMutacije)
+        return;
+    int d = 0;
+    Cvor* cvor = SlucajniCvor(stablo.get(), MaksDubina, d);
+    // The new subtrees hang one level below the chosen node.
+    for (auto& dijete : cvor->djeca) {
+        dijete.reset();
+        dijete = rndStablo(MaksDubina - 1 - d);
+    }
+    nadiDobrotu();
+}
+
+// ---- Progress screen, final output and interrupt ----
+
+void Ispisi(const Jedinka* jedinka) {
+    ispisiNa(1, 10, "Trazim... (za prijevremeni prekid pritisnite Ctrl+Break)");
+    const double odstupanje = std::sqrt(jedinka->dobrota / static_cast<double>(uzorak.size()));
+    const double relativno = odstupanje / Amplituda * 100.0;
+    ispisiNa(1, 11, "Dobrota:");
+    ispisiNa(32, 11, formatiraj("%15.5lf", jedinka->dobrota));
+    ispisiNa(1, 12, "Prosjecno odstupanje:");
+    ispisiNa(32, 12, formatiraj("%15.5lf", odstupanje));
+    ispisiNa(1, 13, "Prosjecno relativno odstupanje:");
+    ispisiNa(32, 13, formatiraj("%15.5lf%%", relativno));
+}
+
+void Izlaz(const Jedinka* jedinka) {
+    ispisiNa(1, 15, "Gotovo! Najbolja nadena funkcija:");
+    ispisiNa(1, 16, jedinka->ToStr() + "\n");
+    // The formula is on the screen already; a missing script must not pass for success.
+    if (!zapisiZaGnuplot())
+        zavrsiPorukom("Ne mogu zapisati datoteku ZaGnuplot!\n");
+}
+
+void prekid(int) {
+    zahtjevPrekida = 1;
+}
+
+void ProvjeriPrekid() {
+    if (zahtjevPrekida == 0)
+        return;
+    if (MeduRezultati.empty()) {
+        const auto nova = std::make_unique<Jedinka>();
+        Izlaz(nova.get());
+    } else {
+        Izlaz(MeduRezultati.back().get());
+    }
+    std::exit(StatusGreske);
+}
+
+// ---- Population and the steady-state search ----
+
+Populacija::Populacija() {
+    jedinke.reserve(VelicinaPopulacije);
+    for (int i = 0; i < VelicinaPopulacije; ++i) {
+        ProvjeriPrekid();
+        jedinke.push_back(std::make_unique<Jedinka>());
+    }
+}
+
+Jedinka* Populacija::best() {
+    std::sort(jedinke.begin(), jedinke.end(), cmpJedPtr());
+    return jedinke.front().get();
+}
+
+std::vector<std::unique_ptr<Jedinka>*> Populacija::Odaberi3() {
+    std::vector<std::unique_ptr<Jedinka>*> odabrane;
+    odabrane.reserve(VelicinaTurnira);
+    const auto broj = static_cast<unsigned>(jedinke.size());
+    for (int i = 0; i < VelicinaTurnira; ++i) {
+        std::unique_ptr<Jedinka>* slot;
+        do {
+            slot = &jedinke[static_cast<unsigned>(std::rand()) % broj];
+        } while (std::find(odabrane.begin(), odabrane.end(), slot) != odabrane.end());
+        odabrane.push_back(slot);
+    }
+    return odabrane;
+}
+
+void Evolucija(std::unique_ptr<Jedinka>& najboljaJedinka) {
+    Populacija populacija;
+    if (najboljaJedinka->dobrota < SavrsenaDobrota)
+        return;
+    int koraciBezPoboljsanja = 0;
+    while (koraciBezPoboljsanja < GranicaStagnacije) {
+        ProvjeriPrekid();
+        std::vector<std::unique_ptr<Jedinka>*> odabrane = populacija.Odaberi3();
+        std::sort(odabrane.begin(), odabrane.end(), cmpJedPtrPtr());
+        std::unique_ptr<Jedinka>& najgore = *odabrane[2];
+        najgore.reset();
+        if (std::rand() % 2 != 0)
+            najgore = Krizaj(odabrane[0]->get(), odabrane[1]->get());
+        else
+            najgore = Krizaj(odabrane[1]->get(), odabrane[0]->get());
+        najgore->Mutiraj();
+        const Jedinka* b = populacija.best();
+        if (b->dobrota / najboljaJedinka->dobrota < OmjerPoboljsanja) {
+            koraciBezPoboljsanja = 0;
+            najboljaJedinka = std::make_unique<Jedinka>(b);
+            MeduRezultati.push_back(std::make_unique<Jedinka>(b));
+            Ispisi(najboljaJedinka.get());
+            if (najboljaJedinka->dobrota < SavrsenaDobrota)
+                return;
+        } else {
+            ++koraciBezPoboljsanja;
+        }
+    }
+}
+
+#ifndef VAREZAZU_NO_MAIN
+int main() {
+    Init();
+    Ulaz();
+    auto najboljaJedinka = std::make_unique<Jedinka>();
+    for (int i = 0; i < BrojPokretanja; ++i)
+        Evolucija(najboljaJedinka);
+    Izlaz(najboljaJedinka.get());
+    return 0;
+}
+#endif
