@@ -1,1 +1,229 @@
-#include <gtest/gtest.h>
+#include "TestSupport.h"
+
+#include <set>
+
+namespace {
+
+using test::constant;
+
+// A population of single-constant units with the given fitness values, in that order.
+Population populationWith(const std::vector<double>& fitness) {
+    Population population(0, 0);
+    for (double value : fitness) {
+        auto unit = std::make_unique<Unit>();
+        unit->root = constant(value);
+        unit->fitness = value;
+        population.units.push_back(std::move(unit));
+    }
+    sizeOfPopulation = static_cast<int>(fitness.size());
+    return population;
+}
+
+TEST(RouletteWheel, EachUnitOwnsItsHalfOpenStretch) {
+    struct Case {
+        std::vector<double> fitness;
+        double rouletteValue;
+        int index;
+    };
+    const Case cases[] = {
+        {{0.5, 0.25, 0.25}, 0.0, 0},
+        {{0.5, 0.25, 0.25}, 0.4999, 0},
+        {{0.5, 0.25, 0.25}, 0.5, 1},
+        {{0.5, 0.25, 0.25}, 0.7499, 1},
+        {{0.5, 0.25, 0.25}, 0.75, 2},
+        {{0.5, 0.25, 0.25}, 1.0, 2},
+        {{0.5, 0.5, 0.0}, 0.4999, 0},
+        {{0.5, 0.5, 0.0}, 0.5, 1},
+        {{0.5, 0.5, 0.0}, 0.9999, 1},
+        {{0.5, 0.5, 0.0}, 1.0, 2},
+        {{0.0, 0.0, 0.0}, 0.0, 2},
+        {{0.3}, 0.0, 0},
+        {{0.3}, 0.3, 0},
+    };
+    for (const Case& c : cases) {
+        const Population population = populationWith(c.fitness);
+        EXPECT_EQ(population.rouletteWalk(c.rouletteValue), c.index)
+            << "fitness " << testing::PrintToString(c.fitness) << ", value " << c.rouletteValue;
+    }
+}
+
+TEST(RouletteWheel, AllZeroFitnessAlwaysGivesTheLastUnit) {
+    Population population = populationWith({0, 0, 0, 0});
+    std::srand(4);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(population.fitnessRandomIndex(), 3);
+}
+
+TEST(RouletteWheel, RestrictedWheelTakesOnlyUnitsNotExcluded) {
+    Population population = populationWith({0.5, 0.0, 0.25, 0.0});
+    std::srand(8);
+    std::set<int> seen;
+    for (int i = 0; i < 200; ++i)
+        seen.insert(population.restrictedRandomIndex({false, true, false, false}));
+    EXPECT_EQ(seen, (std::set<int>{0, 2}));
+    // Nothing left with fitness: a uniform choice among the units not excluded.
+    seen.clear();
+    for (int i = 0; i < 200; ++i)
+        seen.insert(population.restrictedRandomIndex({true, false, true, false}));
+    EXPECT_EQ(seen, (std::set<int>{1, 3}));
+}
+
+TEST(Replacement, ChildAppendedLastTakesTheFirstFreePlace) {
+    Population population = populationWith({0, 1, 2, 3, 4, 5, 10, 20, 30, 40});
+    sizeOfPopulation = 6;
+    population.replace({true, false, false, true, false, false});
+    std::vector<double> order;
+    for (const auto& unit : population.units)
+        order.push_back(unit->root->value);
+    EXPECT_EQ(order, (std::vector<double>{0, 40, 30, 3, 20, 10}));
+}
+
+class Breeding : public ::testing::Test {
+  protected:
+    void SetUp() override { test::useTypicalRun(); }
+
+    static std::vector<std::string> textsOf(const Population& population) {
+        std::vector<std::string> texts;
+        for (const auto& unit : population.units)
+            texts.push_back(unit->unitToString());
+        return texts;
+    }
+
+    // N units in descending order of fitness, each within the depth limit and with the fitness
+    // of its own tree.
+    static void expectSound(Population& population) {
+        ASSERT_EQ(static_cast<int>(population.units.size()), sizeOfPopulation);
+        for (std::size_t i = 0; i < population.units.size(); ++i) {
+            Unit& unit = *population.units[i];
+            if (i > 0) {
+                ASSERT_GE(population.units[i - 1]->fitness, unit.fitness);
+            }
+            ASSERT_LE(test::heightOf(unit), maximalDepthOfTree);
+            const double recorded = unit.fitness;
+            unit.evaluateUnit();
+            ASSERT_EQ(unit.fitness, recorded);
+        }
+    }
+};
+
+TEST_F(Breeding, EveryGenerationIsSound) {
+    struct Case {
+        int population, depth, leaf, reproduction, mutation;
+    };
+    const Case cases[] = {{30, 5, 20, 10, 10}, {7, 0, 50, -1, 100}, {20, 3, -1, 50, 100},
+                          {3, 3, 0, 50, 100},  {25, 6, 40, 0, 0},   {12, 2, 10, 100, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.population);
+        test::useParameters(c.population, c.depth, c.leaf, c.reproduction, c.mutation);
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            std::srand(seed);
+            Population population(sizeOfPopulation, maximalDepthOfTree);
+            for (int generation = 0; generation < 15; ++generation) {
+                population.generateNextGeneration();
+                expectSound(population);
+            }
+        }
+    }
+}
+
+TEST_F(Breeding, FullReproductionKeepsEveryUnitEvenInALargePopulation) {
+    test::useParameters(200, 4, 30, 100, 0);
+    std::srand(2);
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    for (int generation = 0; generation < 3; ++generation) {
+        std::set<const Unit*> before;
+        for (const auto& unit : population.units)
+            before.insert(unit.get());
+        population.generateNextGeneration();
+        std::set<const Unit*> after;
+        for (const auto& unit : population.units)
+            after.insert(unit.get());
+        EXPECT_EQ(after, before);
+    }
+}
+
+TEST_F(Breeding, NegativeReproductionLeavesOneSurvivorInAnOddPopulation) {
+    test::useParameters(9, 4, 30, -1, 0);
+    std::srand(6);
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    std::set<const Unit*> before;
+    for (const auto& unit : population.units)
+        before.insert(unit.get());
+    population.generateNextGeneration();
+    int survivors = 0;
+    for (const auto& unit : population.units)
+        survivors += before.count(unit.get()) != 0 ? 1 : 0;
+    EXPECT_EQ(survivors, 1);
+}
+
+TEST_F(Breeding, MutationCountStaysWithinItsBound) {
+    test::useParameters(25, 4, 30, 100, 10);
+    std::set<int> counts;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::srand(seed);
+        Population population(sizeOfPopulation, maximalDepthOfTree);
+        std::map<const Unit*, std::string> before;
+        for (const auto& unit : population.units)
+            before[unit.get()] = unit->unitToString();
+        population.generateNextGeneration();
+        int changed = 0;
+        for (const auto& unit : population.units)
+            changed += before.at(unit.get()) != unit->unitToString() ? 1 : 0;
+        counts.insert(changed);
+    }
+    EXPECT_EQ(*counts.rbegin(), 2);
+}
+
+TEST_F(Breeding, CrossoverOfTwoLeavesSwapsTheParents) {
+    test::useParameters(6, 0, 50, 10, 0);
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::srand(seed);
+        Population population(sizeOfPopulation, maximalDepthOfTree);
+        const std::vector<std::string> texts = textsOf(population);
+        std::srand(seed + 100);
+        const int first = population.fitnessRandomIndex();
+        int second = population.fitnessRandomIndex();
+        while (second == first)
+            second = population.fitnessRandomIndex();
+        std::srand(seed + 100);
+        population.crossOver();
+        ASSERT_EQ(population.units.size(), 8u);
+        EXPECT_EQ(population.units[6]->unitToString(), texts[second]);
+        EXPECT_EQ(population.units[7]->unitToString(), texts[first]);
+        population.units.resize(6);
+    }
+}
+
+TEST_F(Breeding, RedrawsEndWhereTheyCouldRunForever) {
+    // Three units, half of the steps reproductions: the wheel rarely meets the one unit left.
+    test::useParameters(3, 3, 0, 50, 100);
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::srand(seed);
+        Population population(sizeOfPopulation, maximalDepthOfTree);
+        for (int generation = 0; generation < 30; ++generation)
+            population.generateNextGeneration();
+        EXPECT_EQ(population.units.size(), 3u);
+    }
+    // Every fitness 0: the wheel only ever gives the last unit.
+    test::useParameters(5, 3, 30, 50, 0);
+    std::srand(3);
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    for (const auto& unit : population.units)
+        unit->fitness = 0.0;
+    population.generateNextGeneration();
+    EXPECT_EQ(population.units.size(), 5u);
+}
+
+TEST_F(Breeding, SortPutsTheFittestFirst) {
+    Population population = populationWith({0.2, 0.9, 0.2, 0.5});
+    EXPECT_FALSE(sortByFitnessCriteria(population.units[0].get(), population.units[2].get()));
+    EXPECT_FALSE(sortByFitnessCriteria(population.units[2].get(), population.units[0].get()));
+    EXPECT_FALSE(sortByFitnessCriteria(population.units[1].get(), population.units[1].get()));
+    population.sortUnits();
+    std::vector<double> order;
+    for (const auto& unit : population.units)
+        order.push_back(unit->fitness);
+    EXPECT_EQ(order, (std::vector<double>{0.9, 0.5, 0.2, 0.2}));
+}
+
+} // namespace

@@ -1,1 +1,357 @@
-#include <gtest/gtest.h>
+#include "TestSupport.h"
+
+#include <functional>
+#include <limits>
+#include <set>
+
+namespace {
+
+using test::constant;
+using test::node;
+using test::unitOf;
+using test::variable;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The value that the generator gives after `skipped` values from `seed`.
+int generatorValue(unsigned seed, int skipped) {
+    std::srand(seed);
+    for (int i = 0; i < skipped; ++i)
+        std::rand();
+    return std::rand();
+}
+
+TEST(Random, EachDrawTakesOneValueFromTheGenerator) {
+    std::srand(11);
+    EXPECT_EQ(randomInt(7, 7), 7);
+    const int afterInt = std::rand();
+    std::srand(11);
+    EXPECT_EQ(randomDouble(2, 2), 2.0);
+    const int afterDouble = std::rand();
+    EXPECT_EQ(afterInt, generatorValue(11, 1));
+    EXPECT_EQ(afterDouble, generatorValue(11, 1));
+}
+
+TEST(Random, DrawsCoverTheirWholeRangeAndNoMore) {
+    std::srand(5);
+    std::set<int> seen;
+    for (int i = 0; i < 20000; ++i)
+        seen.insert(randomInt(0, 100));
+    EXPECT_EQ(seen.size(), 101u);
+    EXPECT_EQ(*seen.begin(), 0);
+    EXPECT_EQ(*seen.rbegin(), 100);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = randomDouble(-3, 4);
+        ASSERT_GE(value, -3.0);
+        ASSERT_LE(value, 4.0);
+    }
+}
+
+class Trees : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::useTypicalRun();
+        test::useParameters(10, 5, 30, 10, 10);
+    }
+};
+
+TEST_F(Trees, HeightLimitZeroMakesOneLeafWithoutALeafDraw) {
+    struct Case {
+        const char* terminal;
+        int valuesTaken;
+    };
+    for (const Case c : {Case{"var", 1}, Case{"const", 2}}) {
+        test::useNodes({c.terminal}, {"+"});
+        std::srand(3);
+        Unit unit;
+        unit.root = Unit::generateRandomTree(0);
+        EXPECT_EQ(unit.root->arity, 0);
+        const int next = std::rand();
+        EXPECT_EQ(next, generatorValue(3, c.valuesTaken)) << c.terminal;
+    }
+}
+
+TEST_F(Trees, GrowthKeepsWithinTheLimitAndTheSampleRange) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::srand(seed);
+        const int limit = static_cast<int>(seed % 6);
+        Unit unit(limit);
+        ASSERT_LE(test::heightOf(unit), limit);
+        TreeInformation information;
+        unit.getTreeInformation(information);
+        for (const auto& entry : information) {
+            const x* grown = *entry.first;
+            if (grown->nodeKind == constantKind) {
+                ASSERT_GE(grown->value, minimalY);
+                ASSERT_LE(grown->value, maximalY);
+            }
+        }
+    }
+}
+
+TEST_F(Trees, LeafPercentageDecidesTheShape) {
+    test::useNodes({"var"}, {"+", "sin"});
+    for (unsigned seed = 1; seed <= 50; ++seed) {
+        std::srand(seed);
+        operandProbability = 100;
+        Unit single(5);
+        EXPECT_EQ(test::heightOf(single), 0);
+        operandProbability = -1;
+        Unit full(4);
+        TreeInformation information;
+        full.getTreeInformation(information);
+        for (const auto& [slot, shape] : information) {
+            if (shape.second == 0) {
+                ASSERT_EQ(shape.first, 4);
+            }
+        }
+    }
+}
+
+TEST_F(Trees, EqualSampleEndsMakeEveryConstantEqualToThem) {
+    test::useSample({{0, 2.5}, {1, 2.5}});
+    test::useNodes({"const"}, {"+"});
+    std::srand(9);
+    for (int i = 0; i < 20; ++i) {
+        Unit unit(0);
+        EXPECT_EQ(unit.root->value, 2.5);
+    }
+}
+
+TEST(TreeInformationTest, ListsNodesPostOrderWithDepthAndHeight) {
+    Unit unit;
+    unit.root = node(sineKind, {node(sumKind, {variable(), constant(1.5)})});
+    TreeInformation information;
+    unit.getTreeInformation(information);
+    x* sum = unit.root->children[0];
+    const TreeInformation expected = {{&sum->children[0], {2, 0}},
+                                      {&sum->children[1], {2, 0}},
+                                      {&unit.root->children[0], {1, 1}},
+                                      {&unit.root, {0, 2}}};
+    EXPECT_EQ(information, expected);
+
+    unit.getTreeInformation(information);
+    ASSERT_EQ(information.size(), 8u);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), information.begin() + 4));
+
+    TreeInformation beneath;
+    EXPECT_EQ(Unit::maximalDepthBeneath(sum->children[0], 7, beneath), 0);
+    EXPECT_TRUE(beneath.empty());
+
+    Unit leaf;
+    leaf.root = variable();
+    TreeInformation single;
+    leaf.getTreeInformation(single);
+    EXPECT_EQ(single, (TreeInformation{{&leaf.root, {0, 0}}}));
+}
+
+std::set<const void*> blocksOf(const x* tree) {
+    std::set<const void*> blocks = {tree};
+    if (tree->children != nullptr)
+        blocks.insert(tree->children);
+    for (int i = 0; i < tree->arity; ++i) {
+        const std::set<const void*> below = blocksOf(tree->children[i]);
+        blocks.insert(below.begin(), below.end());
+    }
+    return blocks;
+}
+
+TEST_F(Trees, CopiesShareNothingAndOutliveTheirSource) {
+    std::srand(21);
+    auto source = std::make_unique<Unit>(5);
+    while (source->root->arity == 0)
+        source = std::make_unique<Unit>(5);
+    const std::string text = source->unitToString();
+    const double fitness = source->fitness;
+
+    Unit copied(*source);
+    Unit assigned(3); // holds a tree that the assignment must release
+    assigned = *source;
+    for (const Unit* copy : {&copied, &assigned}) {
+        EXPECT_EQ(copy->fitness, fitness);
+        EXPECT_EQ(copy->unitToString(), text);
+        std::set<const void*> shared;
+        const std::set<const void*> mine = blocksOf(copy->root);
+        const std::set<const void*> theirs = blocksOf(source->root);
+        std::set_intersection(mine.begin(), mine.end(), theirs.begin(), theirs.end(),
+                              std::inserter(shared, shared.begin()));
+        EXPECT_TRUE(shared.empty());
+    }
+    source.reset();
+    EXPECT_EQ(copied.unitToString(), text);
+    EXPECT_EQ(assigned.unitToString(), text);
+
+    Unit& self = assigned;
+    assigned = self;
+    EXPECT_EQ(assigned.unitToString(), text);
+
+    const Unit empty;
+    EXPECT_EQ(empty.root, nullptr);
+    EXPECT_EQ(empty.fitness, 0.0);
+}
+
+struct Evaluation {
+    std::function<x*()> tree;
+    std::string text;
+    std::vector<std::pair<double, double>> values; // xValue, value
+};
+
+TEST(Evaluation, ValuesAndTextsOfTrees) {
+    const auto var = variable;
+    const auto c = constant;
+    const Evaluation cases[] = {
+        {[&] {
+             return node(sumKind, {node(productKind, {c(-2.5), var()}),
+                                   node(quotientKind, {node(powerKind, {var(), c(2)}),
+                                                       node(differenceKind, {var(), c(3)})})});
+         },
+         "(((-2.5) * x) + ((x ** (2)) / (x - (3))))",
+         {{1, -3}, {3, 9e8 - 7.5}}},
+        {var, "x", {{-7.25, -7.25}, {1e300, 1e300}}},
+        {[&] { return c(2.5); }, "(2.5)", {{0, 2.5}, {-100, 2.5}}},
+        {[&] { return node(unaryPlusKind, {var()}); }, "(+ (x))", {{4, 4}}},
+        {[&] { return node(negationKind, {c(-2.5)}); }, "(- ((-2.5)))", {{0, 2.5}}},
+        {[&] { return node(negationKind, {node(absoluteKind, {var()})}); },
+         "(- (abs(x)))",
+         {{2, -2}, {-2, -2}}},
+        {[&] { return node(exponentialKind, {node(cosineKind, {var()})}); },
+         "exp(cos(x))",
+         {{0, std::exp(1.0)}}},
+        {[&] { return node(sineKind, {var()}); }, "sin(x)", {{1, std::sin(1.0)}}},
+        {[&] {
+             return node(quotientKind, {var(), node(differenceKind, {var(), var()})});
+         },
+         "(x / (x - x))",
+         {{3, 3e8}, {0, 0}, {-2, -2e8}}},
+        {[&] {
+             return node(quotientKind, {var(), node(negationKind, {c(0)})});
+         },
+         "(x / (- ((0))))",
+         {{2, 2e8}}},
+        {[&] {
+             return node(quotientKind,
+                         {var(), node(differenceKind, {node(exponentialKind, {var()}),
+                                                       node(exponentialKind, {var()})})});
+         },
+         "(x / (exp(x) - exp(x)))",
+         {{800, nan}}},
+        {[&] {
+             return node(quotientKind, {c(1e-300), c(1e-300)});
+         },
+         "((1e-300) / (1e-300))",
+         {{0, 1}}},
+        {[&] {
+             return node(quotientKind, {c(1), c(infinity)});
+         },
+         "((1) / (inf))",
+         {{0, 0}}},
+        {[&] {
+             return node(powerKind, {var(), c(2)});
+         },
+         "(x ** (2))",
+         {{-3, 9}}},
+        {[&] {
+             return node(powerKind, {c(2), var()});
+         },
+         "((2) ** x)",
+         {{3, 8}}},
+        {[&] {
+             return node(differenceKind, {var(), c(3)});
+         },
+         "(x - (3))",
+         {{5, 2}}},
+        {[&] { return node(absoluteKind, {c(-infinity)}); }, "abs((-inf))", {{0, infinity}}},
+    };
+    for (const Evaluation& e : cases) {
+        SCOPED_TRACE(e.text);
+        Unit unit;
+        unit.root = e.tree();
+        EXPECT_EQ(unit.unitToString(), e.text);
+        for (const auto& [xValue, value] : e.values) {
+            const double result = Unit::evaluateTree(unit.root, xValue);
+            if (std::isnan(value)) {
+                EXPECT_TRUE(std::isnan(result)) << "at x = " << xValue;
+            } else {
+                EXPECT_EQ(result, value) << "at x = " << xValue;
+            }
+        }
+    }
+}
+
+TEST(Evaluation, ConstantsWriteSixSignificantDigits) {
+    const std::pair<double, const char*> cases[] = {
+        {3, "(3)"},
+        {2.5, "(2.5)"},
+        {-2.5, "(-2.5)"},
+        {1.0 / 3, "(0.333333)"},
+        {12.3456789, "(12.3457)"},
+        {-123.45678, "(-123.457)"},
+        {1.5e6, "(1.5e+06)"},
+        {0.0001, "(0.0001)"},
+        {0.000123456789, "(0.000123457)"},
+        {0.00001234, "(1.234e-05)"},
+        {0, "(0)"},
+    };
+    for (const auto& [value, text] : cases) {
+        x* leaf = constant(value);
+        EXPECT_EQ(Unit::treeToString(leaf), text);
+        Unit::eraseTree(leaf);
+    }
+}
+
+TEST(Fitness, ScoresTreesAgainstTheSample) {
+    struct Case {
+        const char* what;
+        std::vector<Point> sample;
+        std::function<x*()> tree;
+        double fitness;
+    };
+    const std::vector<Point> diagonal = {{0, 0}, {1, 1}, {2, 2}};
+    // x^(2000^(x - 1)): 0 at 0, 1 at 1, +infinity at 2.
+    const auto overflowAtTwo = [] {
+        return node(
+            powerKind,
+            {variable(),
+             node(powerKind, {constant(2000), node(differenceKind, {variable(), constant(1)})})});
+    };
+    const Case cases[] = {
+        {"exact", diagonal, variable, 1.0},
+        {"constant 1", diagonal, [] { return constant(1); }, 1.0 / (2.0 / 4 + 1)},
+        {"constant 0", diagonal, [] { return constant(0); }, 1.0 / (5.0 / 4 + 1)},
+        {"NaN everywhere", diagonal, [] { return constant(nan); }, 0.25},
+        {"+infinity at one point", diagonal, overflowAtTwo, 0.5},
+        {"-infinity at one point", diagonal,
+         [&] {
+             return node(differenceKind,
+                         {variable(), node(differenceKind, {overflowAtTwo(), variable()})});
+         },
+         0.5},
+        {"square overflows", diagonal, [] { return constant(1e200); }, 0.25},
+        {"one point, exact", {{3, 5}}, [] { return constant(5); }, 1.0},
+        {"one point, miss by 1", {{3, 5}}, [] { return constant(4); }, 0.5},
+        {"equal y values", {{0, 2}, {1, 2}}, variable, 1.0 / (4 + 1 + 1)},
+        {"equal y values, NaN", {{0, 2}, {1, 2}}, [] { return constant(nan); }, 1.0 / 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::useSample(c.sample);
+        const Unit unit = unitOf(c.tree());
+        EXPECT_DOUBLE_EQ(unit.fitness, c.fitness);
+    }
+
+    test::useSample(diagonal);
+    const Unit far = unitOf(constant(1e150));
+    EXPECT_GT(far.fitness, 0.0);
+    EXPECT_LT(far.fitness, 1e-299);
+}
+
+TEST(Fitness, InvalidMeansNaNOrInfinite) {
+    EXPECT_TRUE(isInvalid(nan));
+    EXPECT_TRUE(isInvalid(infinity));
+    EXPECT_TRUE(isInvalid(-infinity));
+    EXPECT_FALSE(isInvalid(std::numeric_limits<double>::max()));
+    EXPECT_FALSE(isInvalid(-0.0));
+}
+
+} // namespace

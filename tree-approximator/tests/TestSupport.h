@@ -1,0 +1,108 @@
+// Helpers for the in-process tests: trees built by hand, the sample and node lists set directly,
+// and a fresh current directory for the functions that read or write files there.
+#pragma once
+
+#include "Population.h"
+#include "Sorvanta.h"
+#include "Unit.h"
+#include "e2e.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace test {
+
+inline x* node(int kind, std::initializer_list<x*> children = {}, double value = 0.0) {
+    x* made = static_cast<x*>(std::malloc(sizeof(x)));
+    made->nodeKind = kind;
+    made->arity = static_cast<int>(children.size());
+    made->value = value;
+    made->children = nullptr;
+    if (made->arity > 0) {
+        made->children = static_cast<x**>(std::malloc(sizeof(x*) * children.size()));
+        std::copy(children.begin(), children.end(), made->children);
+    }
+    return made;
+}
+inline x* constant(double value) {
+    return node(constantKind, {}, value);
+}
+inline x* variable() {
+    return node(variableKind);
+}
+
+// A unit that takes ownership of `root`, with its fitness evaluated on the current sample.
+inline Unit unitOf(x* root) {
+    Unit unit;
+    unit.root = root;
+    unit.evaluateUnit();
+    return unit;
+}
+
+inline void useSample(std::vector<Point> points) {
+    std::sort(points.begin(), points.end(), sortByYCriteria);
+    inputVector = points;
+    sizeOfInputVector = static_cast<int>(points.size());
+    minimalY = points.front().second;
+    maximalY = points.back().second;
+    peakToPeak = maximalY - minimalY;
+}
+
+inline void useNodes(const std::vector<std::string>& terminals,
+                     const std::vector<std::string>& functions) {
+    if (allOperands.empty())
+        initializeAllNodes();
+    availableOperands.clear();
+    availableOperators.clear();
+    for (const std::string& name : terminals)
+        availableOperands.push_back(allOperands.at(name));
+    for (const std::string& name : functions)
+        availableOperators.push_back(allOperators.at(name));
+}
+
+inline void useParameters(int population, int depth, int leaf, int reproduction, int mutation) {
+    sizeOfPopulation = population;
+    maximalDepthOfTree = depth;
+    operandProbability = leaf;
+    reproductionProbability = reproduction;
+    mutationProbability = mutation;
+}
+
+// A typical set-up: the variable and constants, the arithmetic and trigonometric functions, and
+// a sample of y = x sin(x) + 1.
+inline void useTypicalRun() {
+    useNodes({"var", "const"}, {"+", "-", "*", "/", "sin", "cos"});
+    std::vector<Point> points;
+    for (int i = 0; i <= 20; ++i) {
+        const double xValue = -5.0 + 0.5 * i;
+        points.emplace_back(xValue, xValue * std::sin(xValue) + 1.0);
+    }
+    useSample(points);
+}
+
+inline int heightOf(Unit& unit) {
+    TreeInformation information;
+    unit.getTreeInformation(information);
+    return information.back().second.second;
+}
+
+// Runs a test inside a fresh temporary directory.
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+    }
+    void TearDown() override { std::filesystem::current_path(previous_); }
+
+    e2e::TempDir dir_;
+    std::filesystem::path previous_;
+};
+
+} // namespace test
