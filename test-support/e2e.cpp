@@ -1,11 +1,11 @@
 #include "e2e.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -48,6 +48,20 @@ int decodeStatus(int raw) {
 int shell(const std::string& command) { return decodeStatus(std::system(command.c_str())); }
 
 void sleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+// Whether the text holds "line N:" (gnuplot's way of naming a line of the script). Written out by
+// hand: std::regex trips GCC 12's -Wmaybe-uninitialized in the sanitizer build.
+bool namesScriptLine(const std::string& text) {
+    for (std::size_t at = text.find("line "); at != std::string::npos;
+         at = text.find("line ", at + 1)) {
+        std::size_t end = at + 5;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > at + 5 && end < text.size() && text[end] == ':')
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -104,11 +118,10 @@ std::string gnuplotErrors(const fs::path& dir, const std::string& script) {
     const Result result =
         run("gnuplot -e " + quote("set terminal dumb") + " " + quote(script) + " </dev/null", dir);
     // Pause texts go to standard error too; gnuplot's own complaints name the script's line.
-    static const std::regex complaint(R"(line [0-9]+:)");
     std::string errors;
     std::istringstream lines(result.err);
     for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, complaint))
+        if (namesScriptLine(line))
             errors += line + "\n";
     if (result.status != 0)
         errors += "gnuplot exit status " + std::to_string(result.status);
