@@ -1,1 +1,247 @@
+#include "e2e.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string program = VAREZAZU_BINARY;
+
+// An instant whose seed makes the sample below converge within a few seconds.
+const std::string brzoSjeme = "2026-01-01 12:00:40";
+
+const std::string operatoriKvadrata = "+ * / ^\n";
+
+// y = x*x + 1 at 20 points.
+std::string uzorakKvadrata() {
+    std::string tekst;
+    for (int i = 0; i < 20; ++i) {
+        const double x = -2.0 + 0.2 * i;
+        char red[64];
+        std::snprintf(red, sizeof red, "%.2f %.4f\n", x, x * x + 1.0);
+        tekst += red;
+    }
+    return tekst;
+}
+
+std::vector<std::string> redovi(const std::string& tekst) {
+    std::vector<std::string> rezultat;
+    std::istringstream ulaz(tekst);
+    for (std::string red; std::getline(ulaz, red);)
+        rezultat.push_back(red);
+    return rezultat;
+}
+
+// The formula that the final output placed on row 16, taken from the raw output.
+std::string formulaSaZaslona(const std::string& izlaz) {
+    const std::string oznaka = "\x1b[16;1H";
+    const std::size_t pocetak = izlaz.find(oznaka);
+    if (pocetak == std::string::npos)
+        return "";
+    const std::size_t od = pocetak + oznaka.size();
+    return izlaz.substr(od, izlaz.find('\n', od) - od);
+}
+
+std::string uGnuplot(std::string formula) {
+    for (std::size_t i = formula.find('^'); i != std::string::npos; i = formula.find('^', i + 2))
+        formula.replace(i, 1, "**");
+    return formula;
+}
+
+struct Unos {
+    std::string formula;
+    double dobrota;
+};
+
+std::string formatiraj(const char* format, double vrijednost) {
+    char tekst[128];
+    std::snprintf(tekst, sizeof tekst, format, vrijednost);
+    return tekst;
+}
+
+// Checks the three lines per entry and their numbering; returns the entries.
+std::vector<Unos> procitajZaGnuplot(const std::string& tekst) {
+    const std::vector<std::string> linije = redovi(tekst);
+    EXPECT_EQ(linije.size() % 3, 0u);
+    const std::size_t k = linije.size() / 3;
+    const std::string plot = "plot \"uzorak\", ";
+    std::vector<Unos> unosi;
+    for (std::size_t i = 0; i + 2 < linije.size(); i += 3) {
+        EXPECT_EQ(linije[i].rfind(plot, 0), 0u) << linije[i];
+        const std::string formula = linije[i].substr(std::min(plot.size(), linije[i].size()));
+        EXPECT_FALSE(formula.empty());
+        double dobrota = -1;
+        std::sscanf(linije[i + 1].c_str(), "pause -1 \" medurezultat %*d/%*d dobrota = %lf",
+                    &dobrota);
+        const std::string pauza = "pause -1 \" medurezultat " + std::to_string(i / 3 + 1) + "/" +
+                                  std::to_string(k) + " dobrota = " + formatiraj("%lf", dobrota) +
+                                  " \" ";
+        EXPECT_EQ(linije[i + 1], pauza);
+        EXPECT_EQ(linije[i + 2], "");
+        unosi.push_back({formula, dobrota});
+    }
+    return unosi;
+}
+
+void ocekujPadDobrote(const std::vector<Unos>& unosi) {
+    for (std::size_t i = 1; i < unosi.size(); ++i)
+        EXPECT_LT(unosi[i].dobrota, 0.99 * unosi[i - 1].dobrota + 1e-6) << i;
+}
+
+std::string razmaci(std::size_t broj) {
+    return std::string(broj, ' ');
+}
+
+TEST(Pokretanje, MissingOrEmptyInputEndsBehindTheTitle) {
+    const struct {
+        std::string operatori;
+        std::string uzorak;
+        std::string poruka;
+    } slucajevi[] = {
+        {"", "", "Ne postoji datoteka operatori!"},
+        {"sin\n", "", "Ne postoji datoteka uzorak!"},
+        {"SIN log tan **\n", "0 1\n", "Datoteka operatori ne navodi nijedan operator!"},
+        {"\n", "", "Datoteka operatori ne navodi nijedan operator!"},
+    };
+    for (const auto& slucaj : slucajevi) {
+        e2e::TempDir mapa;
+        if (!slucaj.operatori.empty())
+            mapa.write("operatori", slucaj.operatori);
+        if (!slucaj.uzorak.empty())
+            mapa.write("uzorak", slucaj.uzorak);
+        const auto prije = mapa.files();
+        e2e::Terminal terminal(program, mapa.path(), 120, 25);
+        ASSERT_EQ(terminal.wait(), 1) << slucaj.poruka;
+        const auto zaslon = terminal.screen();
+        ASSERT_GE(zaslon.size(), 5u);
+        EXPECT_EQ(zaslon[0], razmaci(19) + "Program za aproksimaciju funkcija");
+        EXPECT_EQ(zaslon[1], "");
+        EXPECT_EQ(zaslon[2], razmaci(19) + "Autor: Tamrel");
+        EXPECT_EQ(zaslon[3], razmaci(19) + "Mentor: Osveno, dr. sc." + slucaj.poruka);
+        for (std::size_t red = 4; red < zaslon.size(); ++red)
+            EXPECT_EQ(zaslon[red], "") << red + 1;
+        EXPECT_EQ(mapa.files(), prije);
+    }
+}
+
+class Kvadrat : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mapa.write("operatori", operatoriKvadrata);
+        mapa.write("uzorak", uzorakKvadrata());
+    }
+    e2e::TempDir mapa;
+};
+
+TEST_F(Kvadrat, RunShowsProgressAndWritesTheScript) {
+    e2e::Terminal terminal(e2e::frozenClock(brzoSjeme) + program, mapa.path(), 200, 30);
+    ASSERT_EQ(terminal.wait(), 0);
+    const auto zaslon = terminal.screen();
+    const std::string skripta = mapa.read("ZaGnuplot");
+    const auto unosi = procitajZaGnuplot(skripta);
+    ASSERT_FALSE(unosi.empty());
+    ocekujPadDobrote(unosi);
+    ASSERT_GE(zaslon.size(), 17u);
+
+    EXPECT_EQ(zaslon[9], "Trazim... (za prijevremeni prekid pritisnite Ctrl+Break)");
+    const std::string oznake[] = {
+        "Dobrota:", "Prosjecno odstupanje:", "Prosjecno relativno odstupanje:"};
+    double brojevi[3];
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::string& red = zaslon[10 + i];
+        ASSERT_GE(red.size(), 46u) << red;
+        EXPECT_EQ(red.substr(0, 31), oznake[i] + razmaci(31 - oznake[i].size()));
+        brojevi[i] = std::stod(red.substr(31, 15));
+        EXPECT_EQ(red.substr(31, 15), formatiraj("%15.5lf", brojevi[i])) << red;
+    }
+    EXPECT_EQ(zaslon[10].size(), 46u);
+    EXPECT_EQ(zaslon[11].size(), 46u);
+    EXPECT_EQ(zaslon[12], zaslon[12].substr(0, 46) + "%");
+    // The last improvement's fitness, its root-mean-square deviation and that relative to the
+    // range of y, which is 3 for this sample.
+    EXPECT_NEAR(brojevi[0], unosi.back().dobrota, 1e-5);
+    EXPECT_NEAR(brojevi[1], std::sqrt(unosi.back().dobrota / 20.0), 1e-5);
+    EXPECT_NEAR(brojevi[2], std::sqrt(unosi.back().dobrota / 20.0) / 3.0 * 100.0, 1e-4);
+
+    EXPECT_EQ(zaslon[13], "");
+    EXPECT_EQ(zaslon[14], "Gotovo! Najbolja nadena funkcija:");
+    ASSERT_LT(unosi.back().formula.size(), 200u);
+    EXPECT_EQ(uGnuplot(zaslon[15]), unosi.back().formula);
+    EXPECT_EQ(e2e::gnuplotErrors(mapa.path(), "ZaGnuplot"), "");
+
+    // The same start time and the same files repeat the run exactly.
+    e2e::TempDir druga;
+    druga.write("operatori", operatoriKvadrata);
+    druga.write("uzorak", uzorakKvadrata());
+    const auto ponovo = e2e::run(e2e::frozenClock(brzoSjeme) + program, druga.path());
+    EXPECT_EQ(ponovo.status, 0);
+    EXPECT_EQ(druga.read("ZaGnuplot"), skripta);
+    EXPECT_EQ(formulaSaZaslona(ponovo.out), zaslon[15]);
+}
+
+TEST_F(Kvadrat, UnwritableScriptIsReportedAfterTheFormula) {
+    const struct {
+        const char* opis;
+        std::string priprema;
+    } slucajevi[] = {
+        {"a directory of that name", "mkdir ZaGnuplot"},
+        {"a device that takes no bytes", "ln -s /dev/full ZaGnuplot"},
+    };
+    for (const auto& slucaj : slucajevi) {
+        e2e::TempDir druga;
+        druga.write("operatori", operatoriKvadrata);
+        druga.write("uzorak", uzorakKvadrata());
+        ASSERT_EQ(e2e::run(slucaj.priprema, druga.path()).status, 0);
+        const auto rezultat = e2e::run(e2e::frozenClock(brzoSjeme) + program, druga.path());
+        EXPECT_EQ(rezultat.status, 1) << slucaj.opis;
+        const std::string formula = formulaSaZaslona(rezultat.out);
+        EXPECT_FALSE(formula.empty());
+        const std::string kraj = formula + "\nNe mogu zapisati datoteku ZaGnuplot!\n";
+        ASSERT_GE(rezultat.out.size(), kraj.size());
+        EXPECT_EQ(rezultat.out.substr(rezultat.out.size() - kraj.size()), kraj) << slucaj.opis;
+    }
+}
+
+TEST(Prazno, EmptySampleEndsAtOnceWithAnEmptyScript) {
+    e2e::TempDir mapa;
+    mapa.write("operatori", "+ sin\n");
+    mapa.write("uzorak", "nan 1 2\n");
+    mapa.write("ZaGnuplot", "plot \"uzorak\", x\npause -1 \"old\"\n\n");
+    const auto rezultat = e2e::run(program, mapa.path());
+    EXPECT_EQ(rezultat.status, 0);
+    EXPECT_EQ(rezultat.out.find("Trazim"), std::string::npos);
+    EXPECT_FALSE(formulaSaZaslona(rezultat.out).empty());
+    EXPECT_EQ(mapa.read("ZaGnuplot"), "");
+}
+
+TEST(Prekid, CtrlCEndsWithTheLatestResult) {
+    e2e::TempDir mapa;
+    // Only one-operand operators keep every formula short; the many points keep the run long.
+    mapa.write("operatori", "sin cos exp ln\n");
+    std::string tocke;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = -5.0 + i / 300.0;
+        tocke += std::to_string(x) + " " + std::to_string(0.1 * x * x - 3.0) + "\n";
+    }
+    mapa.write("uzorak", tocke);
+    e2e::Terminal terminal(program, mapa.path(), 120, 30);
+    ASSERT_TRUE(terminal.waitFor("Dobrota:", 120));
+    terminal.sendKeys("C-c");
+    ASSERT_EQ(terminal.wait(), 1);
+    const auto zaslon = terminal.screen();
+    const auto unosi = procitajZaGnuplot(mapa.read("ZaGnuplot"));
+    ASSERT_FALSE(unosi.empty());
+    ocekujPadDobrote(unosi);
+    ASSERT_GE(zaslon.size(), 16u);
+    EXPECT_EQ(zaslon[14], "Gotovo! Najbolja nadena funkcija:");
+    EXPECT_EQ(zaslon[15], unosi.back().formula);
+    EXPECT_NEAR(std::stod(zaslon[10].substr(31)), unosi.back().dobrota, 1e-5);
+}
+
+} // namespace

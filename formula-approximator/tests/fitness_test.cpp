@@ -47,7 +47,7 @@ TEST(Dobrota, SumsCappedSquaredErrors) {
 }
 
 TEST(Dobrota, RandomIndividualsStayWithinTheirBounds) {
-    postaviTablice({"+", "-", "*", "/", "sin", "cos", "ln", "exp"}, 21);
+    postaviTablice({"+", "-", "*", "/", "^", "sin", "cos", "ln", "exp"}, 21);
     for (int i = -5; i <= 5; ++i)
         uzorak.emplace_back(i * 0.7, i * i - 2.0, 0);
     for (int i = 0; i < 300; ++i) {
