@@ -19,7 +19,7 @@ constexpr double MinAmplituda = 1e-6;
 constexpr int StatusGreske = 1;
 
 // Node kinds and random draws.
-constexpr double NajvecaVrijednostRand = 2147483647.0;
+constexpr int NajvecaVrijednostRand = 2147483647;
 constexpr double VjerojatnostVarijable = 0.7;
 constexpr double NajmanjaKonstanta = -100.0;
 constexpr double RasponKonstanti = 200.0;
@@ -234,7 +234,7 @@ VrstaCvora::VrstaCvora(std::string naziv_, std::string predlozak_, std::string p
       predlozakGnu(std::move(predlozakGnu_)), brojOperanada(brojOperanada_) {}
 
 double rnd01() {
-    return (std::rand() % static_cast<int>(NajvecaVrijednostRand)) / NajvecaVrijednostRand;
+    return (std::rand() % NajvecaVrijednostRand) / static_cast<double>(NajvecaVrijednostRand);
 }
 
 const VrstaCvora* rndOp() {
