@@ -157,21 +157,26 @@ TEST_F(Breeding, NegativeReproductionLeavesOneSurvivorInAnOddPopulation) {
 }
 
 TEST_F(Breeding, MutationCountStaysWithinItsBound) {
-    test::useParameters(25, 4, 30, 100, 10);
-    std::set<int> counts;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
-        std::srand(seed);
-        Population population(sizeOfPopulation, maximalDepthOfTree);
-        std::map<const Unit*, std::string> before;
-        for (const auto& unit : population.units)
-            before[unit.get()] = unit->unitToString();
-        population.generateNextGeneration();
-        int changed = 0;
-        for (const auto& unit : population.units)
-            changed += before.at(unit.get()) != unit->unitToString() ? 1 : 0;
-        counts.insert(changed);
+    // (percentage, N): the bound is percentage * N / 100 in integers.
+    const std::pair<int, int> cases[] = {{10, 25}, {10, 29}, {3, 30}, {0, 20}};
+    const int bounds[] = {2, 2, 0, 0};
+    for (std::size_t c = 0; c < std::size(cases); ++c) {
+        test::useParameters(cases[c].second, 4, 30, 100, cases[c].first);
+        std::set<int> counts;
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            std::srand(seed);
+            Population population(sizeOfPopulation, maximalDepthOfTree);
+            std::map<const Unit*, std::string> before;
+            for (const auto& unit : population.units)
+                before[unit.get()] = unit->unitToString();
+            population.generateNextGeneration();
+            int changed = 0;
+            for (const auto& unit : population.units)
+                changed += before.at(unit.get()) != unit->unitToString() ? 1 : 0;
+            counts.insert(changed);
+        }
+        EXPECT_EQ(*counts.rbegin(), bounds[c]) << cases[c].first << "% of " << cases[c].second;
     }
-    EXPECT_EQ(*counts.rbegin(), 2);
 }
 
 TEST_F(Breeding, CrossoverOfTwoLeavesSwapsTheParents) {
