@@ -129,15 +129,12 @@ class InputText {
 
 int readCount(InputText& text, const char* file, const std::string& what) {
     int count = 0;
-    switch (text.readInt(count)) {
-    case InputText::Outcome::read:
-        return count;
-    case InputText::Outcome::missing:
+    const InputText::Outcome outcome = text.readInt(count);
+    if (outcome == InputText::Outcome::missing)
         failWith(file, "the count of " + what + " is missing or not an integer");
-    case InputText::Outcome::outOfRange:
-        break;
-    }
-    failWith(file, "the count of " + what + " is out of range");
+    if (outcome == InputText::Outcome::outOfRange)
+        failWith(file, "the count of " + what + " is out of range");
+    return count;
 }
 
 void readNames(InputText& text, const std::string& section, std::map<std::string, x>& catalogue,
@@ -158,7 +155,7 @@ void requireAtLeast(const char* name, int value, int least) {
                                      ", must be at least " + std::to_string(least));
 }
 
-std::string numberText(double value) {
+std::string messageNumber(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%g", value);
     return text;
@@ -238,26 +235,19 @@ void initializeParameters() {
 
 void initializeInputVector() {
     InputText text(pointsFile);
-    switch (text.readInt(sizeOfInputVector)) {
-    case InputText::Outcome::read:
-        break;
-    case InputText::Outcome::missing:
-        failWith(pointsFile, "the count of points is missing or not an integer");
-    case InputText::Outcome::outOfRange:
-        failWith(pointsFile, "the count of points is out of range");
-    }
+    sizeOfInputVector = readCount(text, pointsFile, "points");
     if (sizeOfInputVector < 1)
         failWith(pointsFile, "the count of points is " + std::to_string(sizeOfInputVector) +
                                  ", must be at least 1");
     double xValue = 0.0;
     double yValue = 0.0;
     for (int i = 0; i < sizeOfInputVector; ++i) {
-        const std::string which = "point " + std::to_string(i + 1);
         if (!text.readDouble(xValue) || !text.readDouble(yValue))
-            failWith(pointsFile, which + " of " + std::to_string(sizeOfInputVector) +
+            failWith(pointsFile, "point " + std::to_string(i + 1) + " of " +
+                                     std::to_string(sizeOfInputVector) +
                                      " is missing or not a pair of numbers");
         if (isInvalid(xValue) || isInvalid(yValue))
-            failWith(pointsFile, which + " is not finite");
+            failWith(pointsFile, "point " + std::to_string(i + 1) + " is not finite");
         inputVector.emplace_back(xValue, yValue);
     }
     std::sort(inputVector.begin(), inputVector.end(), sortByYCriteria);
@@ -265,7 +255,7 @@ void initializeInputVector() {
     maximalY = inputVector[sizeOfInputVector - 1].second;
     peakToPeak = maximalY - minimalY;
     if (isInvalid(std::pow(peakToPeak, 2.0)))
-        failWith(pointsFile, "the range of y, " + numberText(peakToPeak) +
+        failWith(pointsFile, "the range of y, " + messageNumber(peakToPeak) +
                                  ", is too large: its square is not finite");
 }
 
