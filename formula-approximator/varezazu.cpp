@@ -17,6 +17,7 @@ namespace {
 constexpr int KapacitetKonstanti = 1000;
 constexpr double MinAmplituda = 1e-6;
 constexpr int StatusGreske = 1;
+constexpr int StupacNaslova = 20;
 
 // Node kinds and random draws.
 constexpr int NajvecaVrijednostRand = 2147483647;
@@ -42,6 +43,9 @@ constexpr int GranicaStagnacije = 5000;
 constexpr double OmjerPoboljsanja = 0.99;
 constexpr double SavrsenaDobrota = 1e-6;
 constexpr int BrojPokretanja = 10;
+
+// The progress lines: their numbers start in this column.
+constexpr int StupacBrojeva = 32;
 
 // Places a text on the screen and shows it at once.
 void ispisiNa(int stupac, int red, const std::string& tekst) {
@@ -158,9 +162,9 @@ void Init() {
     std::signal(SIGINT, prekid);
     napuniTablice();
     clrscr();
-    ispisiNa(20, 1, "Program za aproksimaciju funkcija");
-    ispisiNa(20, 3, "Autor: Tamrel");
-    ispisiNa(20, 4, "Mentor: Osveno, dr. sc.");
+    ispisiNa(StupacNaslova, 1, "Program za aproksimaciju funkcija");
+    ispisiNa(StupacNaslova, 3, "Autor: Tamrel");
+    ispisiNa(StupacNaslova, 4, "Mentor: Osveno, dr. sc.");
 }
 
 void napuniTablice() {
@@ -447,11 +451,11 @@ void Ispisi(const Jedinka* jedinka) {
     const double odstupanje = std::sqrt(jedinka->dobrota / static_cast<double>(uzorak.size()));
     const double relativno = odstupanje / Amplituda * 100.0;
     ispisiNa(1, 11, "Dobrota:");
-    ispisiNa(32, 11, formatiraj("%15.5lf", jedinka->dobrota));
+    ispisiNa(StupacBrojeva, 11, formatiraj("%15.5lf", jedinka->dobrota));
     ispisiNa(1, 12, "Prosjecno odstupanje:");
-    ispisiNa(32, 12, formatiraj("%15.5lf", odstupanje));
+    ispisiNa(StupacBrojeva, 12, formatiraj("%15.5lf", odstupanje));
     ispisiNa(1, 13, "Prosjecno relativno odstupanje:");
-    ispisiNa(32, 13, formatiraj("%15.5lf%%", relativno));
+    ispisiNa(StupacBrojeva, 13, formatiraj("%15.5lf%%", relativno));
 }
 
 void Izlaz(const Jedinka* jedinka) {
