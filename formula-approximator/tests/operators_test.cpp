@@ -126,3 +126,37 @@ TEST(Mutacija, KeepsTheHeightOfAFullChain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Krizanje, ChildIsAlwaysEvaluatedAgain) {
+    postaviTablice({"+", "sin"}, 8);
+    uzorak.emplace_back(1, 1, 0);
+    const auto primatelj = jedinka(primjer());
+    const auto davatelj = jedinka(x());
+    primatelj->dobrota = -1;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_GE(Krizaj(primatelj.get(), davatelj.get())->dobrota, 0.0);
+}
+
+TEST(Mutacija, ActsInOneCallOfTwentyAndOnlyThenEvaluates) {
+    postaviTablice({"+", "sin"}, 6);
+    uzorak.emplace_back(1, 1, 0);
+    const auto izvor = jedinka(primjer());
+    izvor->dobrota = -1;
+    int ocijenjene = 0;
+    for (int i = 0; i < 20000; ++i) {
+        Jedinka kopija(izvor.get());
+        kopija.Mutiraj();
+        if (kopija.dobrota != -1) {
+            ++ocijenjene;
+            EXPECT_EQ(kopija.dobrota,
+                      jedinka(std::make_unique<Cvor>(kopija.stablo.get()))->dobrota);
+        } else {
+            EXPECT_EQ(kopija.ToStr(), "(x)+(sin(x))");
+        }
+    }
+    EXPECT_NEAR(ocijenjene / 20000.0, 0.05, 0.01);
+}
+
+} // namespace
