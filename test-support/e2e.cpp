@@ -45,9 +45,13 @@ int decodeStatus(int raw) {
     return -1;
 }
 
-int shell(const std::string& command) { return decodeStatus(std::system(command.c_str())); }
+int shell(const std::string& command) {
+    return decodeStatus(std::system(command.c_str()));
+}
 
-void sleepBriefly() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+void sleepBriefly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
 
 // Whether the text holds "line N:" (gnuplot's way of naming a line of the script). Written out by
 // hand: std::regex trips GCC 12's -Wmaybe-uninitialized in the sanitizer build.
@@ -83,9 +87,13 @@ void TempDir::write(const std::string& name, const std::string& content) const {
     out << content;
 }
 
-std::string TempDir::read(const std::string& name) const { return slurp(path_ / name); }
+std::string TempDir::read(const std::string& name) const {
+    return slurp(path_ / name);
+}
 
-bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const {
+    return fs::exists(path_ / name);
+}
 
 std::vector<std::string> TempDir::files() const {
     std::vector<std::string> names;
@@ -105,6 +113,14 @@ Result run(const std::string& command, const fs::path& dir) {
     result.err = slurp(err);
     fs::remove(out);
     fs::remove(err);
+    return result;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
     return result;
 }
 
@@ -136,8 +152,8 @@ Terminal::Terminal(const std::string& command, const fs::path& dir, int columns,
     // The shell records the exit status, then keeps the pane (and its last screen) open.
     const std::string inner = "cd " + quote(dir.string()) + " && " + command + "; echo $? > " +
                               quote(statusFile_.string()) + "; exec sleep 600";
-    if (shell("tmux new-session -d -s " + quote(name_) + " -x " + std::to_string(columns) +
-              " -y " + std::to_string(rows) + " " + quote(inner)) != 0)
+    if (shell("tmux new-session -d -s " + quote(name_) + " -x " + std::to_string(columns) + " -y " +
+              std::to_string(rows) + " " + quote(inner)) != 0)
         throw std::runtime_error("tmux new-session failed");
 }
 
@@ -150,12 +166,9 @@ Terminal::~Terminal() {
 std::vector<std::string> Terminal::screen() const {
     const fs::path capture = statusFile_.string() + ".screen";
     shell("tmux capture-pane -p -t " + quote(name_) + " > " + quote(capture.string()));
-    std::istringstream in(slurp(capture));
+    const std::string rows = slurp(capture);
     fs::remove(capture);
-    std::vector<std::string> rows;
-    for (std::string row; std::getline(in, row);)
-        rows.push_back(row);
-    return rows;
+    return lines(rows);
 }
 
 void Terminal::sendKeys(const std::string& keys) const {

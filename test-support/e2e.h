@@ -34,6 +34,9 @@ struct Result {
 // Runs `command` through /bin/sh in `dir`, stdin from /dev/null, and collects its output.
 Result run(const std::string& command, const std::filesystem::path& dir);
 
+// The lines of a text, without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
 // The command prefix that freezes the clock at one instant, so that a run seeded from the clock
 // repeats exactly.
 std::string frozenClock(const std::string& instant = "2026-01-01 12:00:00");

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,6 @@ std::string uzorakKvadrata() {
         tekst += red;
     }
     return tekst;
-}
-
-std::vector<std::string> redovi(const std::string& tekst) {
-    std::vector<std::string> rezultat;
-    std::istringstream ulaz(tekst);
-    for (std::string red; std::getline(ulaz, red);)
-        rezultat.push_back(red);
-    return rezultat;
 }
 
 // The formula that the final output placed on row 16, taken from the raw output.
@@ -67,7 +58,7 @@ std::string formatiraj(const char* format, double vrijednost) {
 
 // Checks the three lines per entry and their numbering; returns the entries.
 std::vector<Unos> procitajZaGnuplot(const std::string& tekst) {
-    const std::vector<std::string> linije = redovi(tekst);
+    const std::vector<std::string> linije = e2e::lines(tekst);
     EXPECT_EQ(linije.size() % 3, 0u);
     const std::size_t k = linije.size() / 3;
     const std::string plot = "plot \"uzorak\", ";

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,14 +27,6 @@ void writeInput(const e2e::TempDir& dir, const Files& changes) {
     for (const auto& [name, content] : files)
         if (content != "<missing>")
             dir.write(name, content);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 TEST(BadInput, EndsWithOneLineAndStatusOneBeforeWritingAnything) {
@@ -197,7 +188,7 @@ struct Recorded {
 
 // The best unit of each generation, from the report, as written there.
 std::vector<Recorded> bestOfEachGeneration(const std::string& report) {
-    const std::vector<std::string> all = lines(report);
+    const std::vector<std::string> all = e2e::lines(report);
     std::vector<Recorded> best;
     for (std::size_t i = 0; i + 7 < all.size() + 1; i += 8) {
         EXPECT_EQ(all[i], std::to_string(best.size()) + ". GENERACIJA:");
@@ -238,7 +229,7 @@ TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
                           history[i].formula + "\n";
                 script += "pause -1 \"[" + number + "/" + std::to_string(n) +
                           "]   fitness: " + history[i].fitness + "\"\n\n";
-                EXPECT_EQ(lines(dir.read("evalSample[" + number + "].out")).size(), 5u);
+                EXPECT_EQ(e2e::lines(dir.read("evalSample[" + number + "].out")).size(), 5u);
             }
             EXPECT_EQ(dir.read("plotting.out"), script);
             EXPECT_FALSE(dir.exists("evalSample[" + std::to_string(n + 1) + "].out"));
@@ -289,7 +280,7 @@ TEST(Screen, BannerStandsAtItsRowsAboveTheLastTwoUnits) {
 
     // The script lists every recorded unit; the screen shows the last two, older first.
     std::vector<std::string> expected;
-    const std::vector<std::string> script = lines(dir.read("plotting.out"));
+    const std::vector<std::string> script = e2e::lines(dir.read("plotting.out"));
     ASSERT_GE(script.size(), 6u);
     for (std::size_t i = script.size() - 6; i < script.size(); i += 3) {
         const std::string& plot = script[i];
