@@ -240,32 +240,44 @@ TEST(Prekid, CtrlCEndsWithTheLatestResult) {
 namespace {
 
 TEST(Prekid, EarlyCtrlCShowsOneNewFormulaAndAnEmptyScript) {
-    e2e::TempDir mapa;
-    mapa.write("operatori", "sin cos\n");
     // Many points make every evaluation slow, so the keys arrive before the first search step;
     // one-operand operators keep the formula on one row.
     std::string tocke;
     for (int i = 0; i < 400000; ++i)
         tocke += std::to_string(i * 0.001) + " " + std::to_string(i % 7) + "\n";
-    mapa.write("uzorak", tocke);
-    e2e::Terminal terminal(program, mapa.path(), 120, 30);
-    ASSERT_TRUE(terminal.waitFor("Mentor:", 60));
-    terminal.sendKeys("C-c");
-    terminal.sendKeys("C-c");
-    terminal.sendKeys("C-c");
-    ASSERT_EQ(terminal.wait(), 1);
-    const auto zaslon = terminal.screen();
-    ASSERT_GE(zaslon.size(), 16u);
-    for (std::size_t red = 9; red < 13; ++red)
-        EXPECT_EQ(zaslon[red], "") << red + 1;
-    EXPECT_EQ(zaslon[14], "Gotovo! Najbolja nadena funkcija:");
-    EXPECT_FALSE(zaslon[15].empty());
-    int gotovo = 0;
-    for (const std::string& red : zaslon)
-        gotovo += red.find("Gotovo!") != std::string::npos;
-    EXPECT_EQ(gotovo, 1);
-    EXPECT_TRUE(mapa.exists("ZaGnuplot"));
-    EXPECT_EQ(mapa.read("ZaGnuplot"), "");
+    // Whether "ZaGnuplot" can be written: the interrupt ends with status 1 either way.
+    for (const bool zapisiva : {true, false}) {
+        e2e::TempDir mapa;
+        mapa.write("operatori", "sin cos\n");
+        mapa.write("uzorak", tocke);
+        if (!zapisiva) {
+            ASSERT_EQ(e2e::run("mkdir ZaGnuplot", mapa.path()).status, 0);
+        }
+        e2e::Terminal terminal(program, mapa.path(), 120, 30);
+        ASSERT_TRUE(terminal.waitFor("Mentor:", 60));
+        terminal.sendKeys("C-c");
+        terminal.sendKeys("C-c");
+        terminal.sendKeys("C-c");
+        ASSERT_EQ(terminal.wait(), 1) << zapisiva;
+        const auto zaslon = terminal.screen();
+        ASSERT_GE(zaslon.size(), 17u);
+        for (std::size_t red = 9; red < 13; ++red)
+            EXPECT_EQ(zaslon[red], "") << red + 1;
+        EXPECT_EQ(zaslon[14], "Gotovo! Najbolja nadena funkcija:");
+        EXPECT_FALSE(zaslon[15].empty());
+        int gotovo = 0;
+        for (const std::string& red : zaslon)
+            gotovo += red.find("Gotovo!") != std::string::npos;
+        EXPECT_EQ(gotovo, 1);
+        if (zapisiva) {
+            EXPECT_EQ(zaslon[16], "");
+            EXPECT_TRUE(mapa.exists("ZaGnuplot"));
+            EXPECT_EQ(mapa.read("ZaGnuplot"), "");
+        } else {
+            // Unwritten, the script is reported below the formula, as at a normal end.
+            EXPECT_EQ(zaslon[16], "Ne mogu zapisati datoteku ZaGnuplot!");
+        }
+    }
 }
 
 } // namespace

@@ -129,6 +129,20 @@ TEST(Mutacija, KeepsTheHeightOfAFullChain) {
 
 namespace {
 
+TEST(Mutacija, RegrowsBelowTheRootUpToTheHeightLimit) {
+    postaviTablice({"sin"}, 10);
+    uzorak.emplace_back(0.5, 0.5, 0);
+    // Below a root at depth 0 a full regrowth reaches depth 12 exactly, and never deeper.
+    const auto izvor = jedinka(cvor(op("sin"), x()));
+    int najvisa = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Jedinka kopija(izvor.get());
+        kopija.Mutiraj();
+        najvisa = std::max(najvisa, visina(kopija.stablo.get()));
+    }
+    EXPECT_EQ(najvisa, MaksDubina);
+}
+
 TEST(Krizanje, ChildIsAlwaysEvaluatedAgain) {
     postaviTablice({"+", "sin"}, 8);
     uzorak.emplace_back(1, 1, 0);

@@ -79,4 +79,34 @@ TEST_F(Pretraga, EmptySampleEndsEachSearchWithoutAStep) {
     EXPECT_TRUE(MeduRezultati.empty());
 }
 
+TEST(Evolucija, StepsRunUnlessTheBestFitsBelowTheBound) {
+    const struct {
+        double dobrota;
+        std::size_t poboljsanja;
+    } slucajevi[] = {{1e-6, 1}, {0.99e-6, 0}};
+    for (const auto& slucaj : slucajevi) {
+        // A sine chain over x fits the point (0, 0) exactly, so the first step improves on any
+        // fitness above 0 and ends the search.
+        postaviTablice({"sin"}, 19);
+        uzorak.emplace_back(0, 0, 0);
+        Amplituda = 1e-6;
+        auto najbolja = jedinka(cvor(op("sin"), broj(1)));
+        najbolja->dobrota = slucaj.dobrota;
+        const Jedinka* prva = najbolja.get();
+        Evolucija(najbolja);
+        ASSERT_EQ(MeduRezultati.size(), slucaj.poboljsanja) << slucaj.dobrota;
+        if (slucaj.poboljsanja == 0) {
+            EXPECT_EQ(najbolja.get(), prva);
+            EXPECT_EQ(najbolja->dobrota, slucaj.dobrota);
+            continue;
+        }
+        const Jedinka* zapis = MeduRezultati.back().get();
+        EXPECT_NE(zapis, najbolja.get());
+        EXPECT_NE(zapis->stablo.get(), najbolja->stablo.get());
+        EXPECT_EQ(zapis->dobrota, 0.0);
+        EXPECT_EQ(najbolja->dobrota, 0.0);
+        EXPECT_EQ(zapis->ToStr(), najbolja->ToStr());
+    }
+}
+
 } // namespace

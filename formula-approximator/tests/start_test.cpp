@@ -63,6 +63,8 @@ TEST(Operatori, SelectWholeWordsInFileOrder) {
         {"+ - * / ^ sin cos ln exp", {"+", "-", "*", "/", "^", "sin", "cos", "ln", "exp"}},
         {"", {}},
         {dugaRijec + " ln " + dugaRijec, {"ln"}},
+        // A reader with room for 96 characters would see the name as a word of its own.
+        {std::string(96, 'a') + "sin", {}},
         {"^^ ^ ++", {"^"}},
     };
     for (const auto& slucaj : slucajevi) {

@@ -90,6 +90,11 @@ TEST(Slucajno, Rnd01StaysBelowOne) {
         ASSERT_GE(r, 0.0);
         ASSERT_LT(r, 1.0);
     }
+    // With this seed the 100456th value of rand is its largest, 2147483647, which gives 0.
+    std::srand(8406);
+    for (int i = 1; i < 100456; ++i)
+        std::rand();
+    EXPECT_EQ(rnd01(), 0.0);
 }
 
 TEST(Slucajno, NewConstantIsWrittenWithSixDecimals) {
