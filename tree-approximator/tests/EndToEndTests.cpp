@@ -1,5 +1,9 @@
 #include "e2e.h"
 
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -105,6 +109,7 @@ TEST(EdgeInput, RunsToTheEnd) {
         {{"nodes.in", "1 var 0"}, {"parameters.in", "20 3 5 3 100 10 10"}},
         {{"parameters.in", "20 3 5 3 30 10"}}, // mutationProbability stays 0
         {{"points.in", "1 3 5"}},              // a single point: no range
+        {{"points.in", "2 0 0 1 1e-200"}},     // a range whose square is 0
         {{"points.in", "3 0 2 1 2 2 2 trailing words"}},
         {{"nodes.in", "1 longerthanninecharacters 1 sin"}},
     };
@@ -197,6 +202,64 @@ std::vector<Recorded> bestOfEachGeneration(const std::string& report) {
     return best;
 }
 
+// The value of a formula as the program writes it, at x; the constants carry six digits only.
+double formulaValue(const std::string& text, std::size_t& at, double xValue) {
+    const auto operand = [&] { return formulaValue(text, at, xValue); };
+    if (text[at] == 'x') {
+        ++at;
+        return xValue;
+    }
+    if (text[at] != '(') {
+        const std::size_t open = text.find('(', at);
+        const std::string name = text.substr(at, open - at);
+        at = open + 1;
+        const double a = operand();
+        ++at;
+        return name == "sin"   ? std::sin(a)
+               : name == "cos" ? std::cos(a)
+               : name == "exp" ? std::exp(a)
+                               : std::fabs(a);
+    }
+    ++at;
+    if (text.compare(at, 3, "+ (") == 0 || text.compare(at, 3, "- (") == 0) {
+        const double sign = text[at] == '-' ? -1.0 : 1.0;
+        at += 3;
+        const double a = operand();
+        at += 2;
+        return sign * a;
+    }
+    if (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '-') {
+        char* end = nullptr;
+        const double number = std::strtod(text.c_str() + at, &end);
+        at = static_cast<std::size_t>(end - text.c_str()) + 1;
+        return number;
+    }
+    const double a = operand();
+    const std::size_t blank = text.find(' ', at + 1);
+    const std::string sign = text.substr(at + 1, blank - at - 1);
+    at = blank + 1;
+    const double b = operand();
+    ++at;
+    return sign == "+"   ? a + b
+           : sign == "-" ? a - b
+           : sign == "*" ? a * b
+           : sign == "/" ? a / (b == 0.0 ? 1e-8 : b)
+                         : std::pow(a, b);
+}
+
+// Whether an evaluation file holds the formula's values at the x of each of its lines.
+void expectValuesOf(const std::string& formula, const std::string& file) {
+    for (const std::string& line : e2e::lines(file)) {
+        double xValue = 0.0;
+        double value = 0.0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf", &xValue, &value), 2) << line;
+        std::size_t at = 0;
+        const double expected = formulaValue(formula, at, xValue);
+        EXPECT_NEAR(value, expected, 1e-3 * (1.0 + std::fabs(expected)))
+            << formula << " at " << xValue;
+    }
+}
+
 TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
     for (const int unitsToPlot : {3, 2, 0, -4}) {
         for (const char* instant : {"2026-01-01 12:00:00", "2026-03-04 05:06:07"}) {
@@ -229,7 +292,9 @@ TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
                           history[i].formula + "\n";
                 script += "pause -1 \"[" + number + "/" + std::to_string(n) +
                           "]   fitness: " + history[i].fitness + "\"\n\n";
-                EXPECT_EQ(e2e::lines(dir.read("evalSample[" + number + "].out")).size(), 5u);
+                const std::string values = dir.read("evalSample[" + number + "].out");
+                EXPECT_EQ(e2e::lines(values).size(), 5u);
+                expectValuesOf(history[i].formula, values);
             }
             EXPECT_EQ(dir.read("plotting.out"), script);
             EXPECT_FALSE(dir.exists("evalSample[" + std::to_string(n + 1) + "].out"));

@@ -5,6 +5,7 @@
 namespace {
 
 using test::constant;
+using test::generatorValue;
 
 // A population of single-constant units with the given fitness values, in that order.
 Population populationWith(const std::vector<double>& fitness) {
@@ -66,6 +67,12 @@ TEST(RouletteWheel, RestrictedWheelTakesOnlyUnitsNotExcluded) {
     for (int i = 0; i < 200; ++i)
         seen.insert(population.restrictedRandomIndex({true, false, true, false}));
     EXPECT_EQ(seen, (std::set<int>{1, 3}));
+    // The excluded unit's stretch is taken out of the wheel: 0.3 against 0.1 is three to one.
+    Population weighted = populationWith({0.5, 0.3, 0.1});
+    int first = 0;
+    for (int i = 0; i < 4000; ++i)
+        first += weighted.restrictedRandomIndex({true, false, false}) == 1 ? 1 : 0;
+    EXPECT_NEAR(first / 4000.0, 0.75, 0.03);
 }
 
 TEST(Replacement, ChildAppendedLastTakesTheFirstFreePlace) {
@@ -217,6 +224,64 @@ TEST_F(Breeding, RedrawsEndWhereTheyCouldRunForever) {
         unit->fitness = 0.0;
     population.generateNextGeneration();
     EXPECT_EQ(population.units.size(), 5u);
+}
+
+// Unit 0 holds nearly the whole wheel and units 1 and 2 share the sliver at its end: a draw that
+// must avoid unit 0 keeps missing, and after 1000 misses the restricted wheel, which lies almost
+// wholly on unit 2 for the values near the end of the full wheel, decides.
+Population sliverPopulation() {
+    Population population = populationWith({1.0, 0.0005, 0.0005});
+    for (int i = 0; i < 3; ++i)
+        population.units[i]->root->value = 10.0 + i;
+    return population;
+}
+
+struct Redraw {
+    unsigned seed;
+    int unit;     // the unit taken
+    int consumed; // the values taken from the generator
+};
+
+TEST_F(Breeding, ReproductionRedrawsAtMostAThousandTimes) {
+    const Redraw cases[] = {
+        {14, 1, 1},      // met at once
+        {2, 1, 784},     // met at the 784th draw
+        {4781, 1, 1000}, // met at the 1000th draw, the last one allowed
+        {1774, 2, 1001}, // met only at the 1001st: the restricted wheel decides instead
+    };
+    for (const Redraw& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Population population = sliverPopulation();
+        std::vector<bool> selected = {true, false, false};
+        std::srand(c.seed);
+        population.reproduce(selected);
+        const int next = std::rand();
+        EXPECT_EQ(next, generatorValue(c.seed, c.consumed));
+        std::vector<bool> expected = {true, false, false};
+        expected[c.unit] = true;
+        EXPECT_EQ(selected, expected);
+    }
+}
+
+TEST_F(Breeding, CrossoverRedrawsItsSecondParentAtMostAThousandTimes) {
+    test::useParameters(3, 0, 50, 10, 0);
+    const Redraw cases[] = {
+        {14, 0, 2},       // the first parent is unit 1, the second met at once
+        {2, 1, 1 + 783},  // met at the 783rd draw
+        {1774, 1, 1001},  // met at the 1000th draw
+        {19660, 2, 1002}, // met only at the 1001st: the restricted wheel decides instead
+    };
+    for (const Redraw& c : cases) {
+        SCOPED_TRACE(c.seed);
+        Population population = sliverPopulation();
+        std::srand(c.seed);
+        population.crossOver();
+        // Two leaves swap whole trees after one node draw in each: the second parent comes first.
+        const int next = std::rand();
+        EXPECT_EQ(next, generatorValue(c.seed, c.consumed + 2));
+        ASSERT_EQ(population.units.size(), 5u);
+        EXPECT_EQ(population.units[3]->root->value, 10.0 + c.unit);
+    }
 }
 
 TEST_F(Breeding, SortPutsTheFittestFirst) {

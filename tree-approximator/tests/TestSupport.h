@@ -18,6 +18,19 @@
 
 namespace test {
 
+// Seeds the generator with `seed` and takes `skipped` values from it.
+inline void skipValues(unsigned seed, int skipped) {
+    std::srand(seed);
+    for (int i = 0; i < skipped; ++i)
+        std::rand();
+}
+
+// The value that the generator gives after `skipped` values from `seed`.
+inline int generatorValue(unsigned seed, int skipped) {
+    skipValues(seed, skipped);
+    return std::rand();
+}
+
 inline x* node(int kind, std::initializer_list<x*> children = {}, double value = 0.0) {
     x* made = static_cast<x*>(std::malloc(sizeof(x)));
     made->nodeKind = kind;

@@ -7,20 +7,13 @@
 namespace {
 
 using test::constant;
+using test::generatorValue;
 using test::node;
 using test::unitOf;
 using test::variable;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
-
-// The value that the generator gives after `skipped` values from `seed`.
-int generatorValue(unsigned seed, int skipped) {
-    std::srand(seed);
-    for (int i = 0; i < skipped; ++i)
-        std::rand();
-    return std::rand();
-}
 
 TEST(Random, EachDrawTakesOneValueFromTheGenerator) {
     std::srand(11);
@@ -31,6 +24,25 @@ TEST(Random, EachDrawTakesOneValueFromTheGenerator) {
     const int afterDouble = std::rand();
     EXPECT_EQ(afterInt, generatorValue(11, 1));
     EXPECT_EQ(afterDouble, generatorValue(11, 1));
+}
+
+TEST(Random, DoubleDrawsReachBothEnds) {
+    // After `skipped` values from seed 56771 the generator gives 0, from 19869 it gives 2147483647.
+    struct Case {
+        unsigned seed;
+        int skipped;
+        double a, b, drawn;
+    };
+    const Case cases[] = {
+        {56771, 118481, 0, 1, 0},
+        {56771, 118481, -3, 4, -3},
+        {19869, 76430, 0, 1, 1},
+        {19869, 76430, -3, 4, 4},
+    };
+    for (const Case& c : cases) {
+        test::skipValues(c.seed, c.skipped);
+        EXPECT_EQ(randomDouble(c.a, c.b), c.drawn) << c.seed << " from " << c.a;
+    }
 }
 
 TEST(Random, DrawsCoverTheirWholeRangeAndNoMore) {
@@ -332,6 +344,10 @@ TEST(Fitness, ScoresTreesAgainstTheSample) {
         {"one point, miss by 1", {{3, 5}}, [] { return constant(4); }, 0.5},
         {"equal y values", {{0, 2}, {1, 2}}, variable, 1.0 / (4 + 1 + 1)},
         {"equal y values, NaN", {{0, 2}, {1, 2}}, [] { return constant(nan); }, 1.0 / 3},
+        {"range whose square underflows, NaN",
+         {{0, 0}, {1, 1e-200}},
+         [] { return constant(nan); },
+         1.0 / 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
