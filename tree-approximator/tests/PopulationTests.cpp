@@ -284,6 +284,22 @@ TEST_F(Breeding, CrossoverRedrawsItsSecondParentAtMostAThousandTimes) {
     }
 }
 
+TEST_F(Breeding, TheLastPlaceStillDrawsItsNumber) {
+    // Every fitness 0 and single leaves, so every draw is counted: a crossover takes its first
+    // parent, 1000 second parents that are the first again, one from the rest, and one node in
+    // each tree (1004 values); then the last place draws its number and reproduces with one
+    // draw, and the mutation count takes one more.
+    test::useParameters(3, 0, 50, -1, 0);
+    std::srand(12);
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    for (const auto& unit : population.units)
+        unit->fitness = 0.0;
+    std::srand(13);
+    population.generateNextGeneration();
+    const int next = std::rand();
+    EXPECT_EQ(next, generatorValue(13, 1 + 1004 + 1 + 1 + 1));
+}
+
 TEST_F(Breeding, SortPutsTheFittestFirst) {
     Population population = populationWith({0.2, 0.9, 0.2, 0.5});
     EXPECT_FALSE(sortByFitnessCriteria(population.units[0].get(), population.units[2].get()));
