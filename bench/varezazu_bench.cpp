@@ -47,24 +47,23 @@ void BM_nadiDobrotu(benchmark::State& stanje) {
 }
 BENCHMARK(BM_nadiDobrotu);
 
+void mjeriToStr(benchmark::State& stanje, const Cvor& stablo) {
+    for (auto _ : stanje)
+        benchmark::DoNotOptimize(stablo.ToStr());
+    stanje.SetBytesProcessed(static_cast<std::int64_t>(stanje.iterations()) *
+                             static_cast<std::int64_t>(stablo.ToStr().size()));
+}
+
 void BM_ToStr(benchmark::State& stanje) {
     pripremi();
-    const auto jedna = tipicna();
-    for (auto _ : stanje)
-        benchmark::DoNotOptimize(jedna->ToStr());
-    stanje.SetBytesProcessed(static_cast<std::int64_t>(stanje.iterations()) *
-                             static_cast<std::int64_t>(jedna->ToStr().size()));
+    mjeriToStr(stanje, *tipicna()->stablo);
 }
 BENCHMARK(BM_ToStr);
 
 // The largest tree there is: 8191 nodes; rendering it must stay linear in its length.
 void BM_ToStrNajveceStablo(benchmark::State& stanje) {
     pripremi();
-    const auto stablo = full(MaksDubina);
-    for (auto _ : stanje)
-        benchmark::DoNotOptimize(stablo->ToStr());
-    stanje.SetBytesProcessed(static_cast<std::int64_t>(stanje.iterations()) *
-                             static_cast<std::int64_t>(stablo->ToStr().size()));
+    mjeriToStr(stanje, *full(MaksDubina));
 }
 BENCHMARK(BM_ToStrNajveceStablo);
 
