@@ -126,7 +126,9 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::string frozenClock(const std::string& instant) {
     // faketime preloads a library; ASan must not insist on being first in the link order then.
-    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" faketime " +
+    // An absolute time given with -f stops the clock there; without -f it would start ticking
+    // when the wrapper starts, and a slow start could move the program's seed to the next second.
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" faketime -f " +
            quote(instant) + " ";
 }
 
