@@ -137,8 +137,7 @@ std::string gnuplotErrors(const fs::path& dir, const std::string& script) {
         run("gnuplot -e " + quote("set terminal dumb") + " " + quote(script) + " </dev/null", dir);
     // Pause texts go to standard error too; gnuplot's own complaints name the script's line.
     std::string errors;
-    std::istringstream lines(result.err);
-    for (std::string line; std::getline(lines, line);)
+    for (const std::string& line : lines(result.err))
         if (namesScriptLine(line))
             errors += line + "\n";
     if (result.status != 0)
