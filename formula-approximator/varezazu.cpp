@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fparser.hh>
+#include <sanitizer/asan_interface.h>
 #include <utility>
 
 namespace {
@@ -145,6 +146,49 @@ bool zapisiZaGnuplot() {
     return std::fclose(datoteka) == 0 && zapisano;
 }
 
+// Node-sized blocks on a free list, carved from large chunks: making or releasing a node costs a
+// few instructions instead of a trip through the general heap. A released block is poisoned for
+// AddressSanitizer, so a node used after its release is still caught.
+class SpremisteCvorova {
+  public:
+    void* uzmi() {
+        if (slobodno == nullptr)
+            dodajKomad();
+        Mjesto* mjesto = slobodno;
+        ASAN_UNPOISON_MEMORY_REGION(mjesto, sizeof(Mjesto));
+        slobodno = mjesto->sljedece;
+        return mjesto;
+    }
+
+    void vrati(void* blok) noexcept {
+        auto* mjesto = static_cast<Mjesto*>(blok);
+        mjesto->sljedece = slobodno;
+        slobodno = mjesto;
+        ASAN_POISON_MEMORY_REGION(mjesto, sizeof(Mjesto));
+    }
+
+  private:
+    union Mjesto {
+        Mjesto* sljedece;
+        alignas(Cvor) unsigned char cvor[sizeof(Cvor)];
+    };
+    static constexpr std::size_t MjestaUKomadu = 4096;
+
+    // Hands the blocks out in address order, which keeps the nodes of a new tree close together.
+    void dodajKomad() {
+        komadi.push_back(std::make_unique<Mjesto[]>(MjestaUKomadu));
+        Mjesto* komad = komadi.back().get();
+        for (std::size_t i = MjestaUKomadu; i-- > 0;)
+            vrati(&komad[i]);
+    }
+
+    std::vector<std::unique_ptr<Mjesto[]>> komadi;
+    Mjesto* slobodno = nullptr;
+};
+
+// Defined before the globals below, so it outlives every tree they hold.
+SpremisteCvorova spremisteCvorova;
+
 } // namespace
 
 std::vector<VrstaCvora> sviOperatori;
@@ -261,33 +305,76 @@ const VrstaCvora* dodajKonstantu(double vrijednost) {
 
 // ---- Trees ----
 
+PopisDjece::~PopisDjece() {
+    clear();
+}
+
+void PopisDjece::push_back(std::unique_ptr<Cvor> dijete) {
+    mjesta.at(broj) = std::move(dijete);
+    ++broj;
+}
+
+void PopisDjece::clear() {
+    for (std::size_t i = 0; i < broj; ++i)
+        mjesta[i].reset();
+    broj = 0;
+}
+
 Cvor::Cvor(const Cvor* izvor) : vrsta(izvor->vrsta) {
-    djeca.reserve(izvor->djeca.size());
     for (const auto& dijete : izvor->djeca)
         djeca.push_back(std::make_unique<Cvor>(dijete.get()));
 }
 
+void* Cvor::operator new(std::size_t) {
+    return spremisteCvorova.uzmi();
+}
+
+void Cvor::operator delete(void* blok) noexcept {
+    spremisteCvorova.vrati(blok);
+}
+
 std::string Cvor::ToStr() const {
-    std::string tekst;
-    dodajTekst(tekst, &VrstaCvora::predlozak);
-    return tekst;
+    return tekst(&VrstaCvora::predlozak);
 }
 
 std::string Cvor::ToGnu() const {
-    std::string tekst;
-    dodajTekst(tekst, &VrstaCvora::predlozakGnu);
-    return tekst;
+    return tekst(&VrstaCvora::predlozakGnu);
 }
 
-// Appends this subtree's text to one shared buffer, so rendering stays linear in its length.
-void Cvor::dodajTekst(std::string& tekst, std::string VrstaCvora::*predlozak) const {
+// Measures the text first and then writes it into place, which is far cheaper than growing a
+// string one character at a time; a search renders every formula it evaluates.
+std::string Cvor::tekst(std::string VrstaCvora::*predlozak) const {
+    std::string rezultat(duljinaTeksta(predlozak), '\0');
+    upisiTekst(rezultat.data(), predlozak);
+    return rezultat;
+}
+
+// Every capital O of a template stands for one child, whose text takes its place. A leaf's text is
+// its template; leaves, most of the nodes, are handled in their parent's loop, without a call.
+std::size_t Cvor::duljinaTeksta(std::string VrstaCvora::*predlozak) const {
+    std::size_t duljina = (vrsta->*predlozak).size() - djeca.size();
+    for (const auto& dijete : djeca)
+        duljina += dijete->djeca.empty() ? (dijete->vrsta->*predlozak).size()
+                                         : dijete->duljinaTeksta(predlozak);
+    return duljina;
+}
+
+char* Cvor::upisiTekst(char* kraj, std::string VrstaCvora::*predlozak) const {
     std::size_t dijete = 0;
     for (const char znak : vrsta->*predlozak) {
-        if (znak == Operand)
-            djeca[dijete++]->dodajTekst(tekst, predlozak);
-        else
-            tekst += znak;
+        if (znak != Operand) {
+            *kraj++ = znak;
+            continue;
+        }
+        const Cvor& operand = *djeca[dijete++];
+        if (operand.djeca.empty()) {
+            for (const char znakLista : operand.vrsta->*predlozak)
+                *kraj++ = znakLista;
+        } else {
+            kraj = operand.upisiTekst(kraj, predlozak);
+        }
     }
+    return kraj;
 }
 
 std::unique_ptr<Cvor> grow(int preostalaDubina) {
@@ -379,11 +466,34 @@ bool cmpJedPtrPtr::operator()(const std::unique_ptr<Jedinka>* a,
 
 // ---- Subtree choice, crossover and mutation ----
 
+namespace {
+
+// IzbrojiCvorove and NadiNtog for a leaf, whose subtree has height 0. Most nodes are leaves, and
+// the walks handle them in the loop of their parent, without the cost of a call.
+int izbrojiList(int granica, int dubina, int& najvecaDubina) {
+    if (dubina > najvecaDubina)
+        najvecaDubina = dubina;
+    return granica >= 0 ? 1 : 0;
+}
+
+Cvor* nadiList(Cvor* list, int granica, int& redniBroj, int dubina, int& najvecaDubina,
+               int& dubinaNadenog) {
+    if (dubina > najvecaDubina)
+        najvecaDubina = dubina;
+    if (granica < 0 || --redniBroj >= 0)
+        return nullptr;
+    dubinaNadenog = dubina;
+    return list;
+}
+
+} // namespace
+
 int IzbrojiCvorove(const Cvor* cvor, int granica, int dubina, int& najvecaDubina) {
     int m = dubina;
     int broj = 0;
     for (const auto& dijete : cvor->djeca)
-        broj += IzbrojiCvorove(dijete.get(), granica, dubina + 1, m);
+        broj += dijete->djeca.empty() ? izbrojiList(granica, dubina + 1, m)
+                                      : IzbrojiCvorove(dijete.get(), granica, dubina + 1, m);
     if (m - dubina <= granica)
         ++broj;
     if (m > najvecaDubina)
@@ -395,7 +505,10 @@ Cvor* NadiNtog(Cvor* cvor, int granica, int& redniBroj, int dubina, int& najveca
                int& dubinaNadenog) {
     int m = dubina;
     for (const auto& dijete : cvor->djeca) {
-        Cvor* naden = NadiNtog(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog);
+        Cvor* naden =
+            dijete->djeca.empty()
+                ? nadiList(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog)
+                : NadiNtog(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog);
         if (naden != nullptr)
             return naden;
     }

@@ -2,7 +2,9 @@
 // programming; formulas are rendered as text and evaluated by fparser.
 #pragma once
 
+#include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,20 +22,55 @@ class VrstaCvora {
     int brojOperanada;
 };
 
-// A tree node: its kind (not owned) and its children (owned).
-class Cvor {
+class Cvor;
+
+// The children of a node, in order. No kind has more than two operands, so they live inside the
+// node: adding one allocates nothing.
+class PopisDjece {
+  public:
+    static constexpr std::size_t Kapacitet = 2;
+
+    PopisDjece() = default;
+    PopisDjece(const PopisDjece&) = delete;
+    PopisDjece& operator=(const PopisDjece&) = delete;
+    ~PopisDjece(); // releases the children in order
+
+    void push_back(std::unique_ptr<Cvor> dijete);
+    void clear();
+    std::size_t size() const { return broj; }
+    bool empty() const { return broj == 0; }
+    std::unique_ptr<Cvor>& operator[](std::size_t i) { return mjesta[i]; }
+    const std::unique_ptr<Cvor>& operator[](std::size_t i) const { return mjesta[i]; }
+    std::unique_ptr<Cvor>* begin() { return mjesta.data(); }
+    std::unique_ptr<Cvor>* end() { return mjesta.data() + broj; }
+    const std::unique_ptr<Cvor>* begin() const { return mjesta.data(); }
+    const std::unique_ptr<Cvor>* end() const { return mjesta.data() + broj; }
+
+  private:
+    std::array<std::unique_ptr<Cvor>, Kapacitet> mjesta;
+    std::size_t broj = 0;
+};
+
+// A tree node: its kind (not owned) and its children (owned). Nodes come from a pool of
+// node-sized blocks, since a search makes and releases them by the million.
+class Cvor final {
   public:
     Cvor() = default;
     explicit Cvor(const Cvor* izvor); // deep copy
+
+    static void* operator new(std::size_t velicina);
+    static void operator delete(void* blok) noexcept;
 
     std::string ToStr() const;
     std::string ToGnu() const;
 
     const VrstaCvora* vrsta = nullptr;
-    std::vector<std::unique_ptr<Cvor>> djeca;
+    PopisDjece djeca;
 
   private:
-    void dodajTekst(std::string& tekst, std::string VrstaCvora::*predlozak) const;
+    std::string tekst(std::string VrstaCvora::*predlozak) const;
+    std::size_t duljinaTeksta(std::string VrstaCvora::*predlozak) const;
+    char* upisiTekst(char* kraj, std::string VrstaCvora::*predlozak) const;
 };
 
 // A point: a sample point, or a formula's value at x with the parser's error code.
