@@ -1,3 +1,6 @@
-# varezazu: one fitness evaluation, rendering, and the parts of one search step.
+# varezazu: one fitness evaluation by tree and sample size, rendering, one search step, and one
+# whole run of the program.
 add_executable(varezazu_bench ${CMAKE_CURRENT_LIST_DIR}/varezazu_bench.cpp)
-target_link_libraries(varezazu_bench PRIVATE varezazu_core benchmark::benchmark)
+target_link_libraries(varezazu_bench PRIVATE varezazu_core e2e benchmark::benchmark)
+target_compile_definitions(varezazu_bench PRIVATE VAREZAZU_BINARY="$<TARGET_FILE:varezazu>")
+add_dependencies(varezazu_bench varezazu)

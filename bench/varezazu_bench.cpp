@@ -1,76 +1,103 @@
-// What one step of varezazu's search costs: the fitness evaluation (fparser), rendering the
-// formula text, crossover with mutation, and the sort of the population.
+// What varezazu's search costs: one fitness evaluation (fparser) by tree size and sample size,
+// rendering the formula text, crossover with mutation, the sort of the population, and one whole
+// run of the program on a fixed sample under a stopped clock.
 #include "varezazu.h"
+
+#include "e2e.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
-// The operators and the sample of the shipped example: y = x*x + 1 at 20 points.
-void pripremi() {
+constexpr unsigned seed = 1;
+constexpr double firstX = -2.0;
+constexpr double lastX = 2.0;
+
+double sampledFunction(double x) {
+    return x * std::sin(x) + 1.0;
+}
+
+// The operators "+ - * / sin cos" and `points` points of x sin x + 1 between -2 and 2.
+void prepare(int points) {
     sviOperatori.clear();
     operatori.clear();
     konstante.clear();
     uzorak.clear();
     napuniTablice();
     for (const VrstaCvora& vrsta : sviOperatori)
-        if (vrsta.naziv == "+" || vrsta.naziv == "*" || vrsta.naziv == "/")
+        if (vrsta.naziv != "^" && vrsta.naziv != "ln" && vrsta.naziv != "exp")
             operatori.push_back(vrsta);
-    for (int i = 0; i < 20; ++i) {
-        const double x = -2.0 + 0.2 * i;
-        uzorak.emplace_back(x, x * x + 1.0, 0);
+    for (int i = 0; i < points; ++i) {
+        const double x = firstX + (lastX - firstX) * i / (points - 1);
+        uzorak.emplace_back(x, sampledFunction(x), 0);
     }
-    std::srand(1);
+    std::srand(seed);
 }
 
-// A typical new individual: the one of median text length among 101 random ones.
-std::unique_ptr<Jedinka> tipicna() {
-    std::vector<std::unique_ptr<Jedinka>> jedinke;
-    for (int i = 0; i < 101; ++i)
-        jedinke.push_back(std::make_unique<Jedinka>());
-    std::sort(jedinke.begin(), jedinke.end(),
-              [](const auto& a, const auto& b) { return a->ToStr().size() < b->ToStr().size(); });
-    return std::move(jedinke[50]);
+int nodeCount(const Cvor& cvor) {
+    int count = 1;
+    for (const auto& dijete : cvor.djeca)
+        count += nodeCount(*dijete);
+    return count;
 }
 
-void BM_nadiDobrotu(benchmark::State& stanje) {
-    pripremi();
-    const auto jedna = tipicna();
-    for (auto _ : stanje) {
-        jedna->nadiDobrotu();
-        benchmark::DoNotOptimize(jedna->dobrota);
+// The first random tree whose size lies within a quarter of `nodes`.
+std::unique_ptr<Jedinka> individualOfSize(int nodes) {
+    for (int height = 1;; height = height % MaksDubina + 1) {
+        auto tree = rndStablo(height);
+        const int count = nodeCount(*tree);
+        if (4 * std::abs(count - nodes) <= nodes) {
+            auto jedinka = std::make_unique<Jedinka>();
+            jedinka->stablo = std::move(tree);
+            return jedinka;
+        }
     }
-    stanje.SetLabel(std::to_string(jedna->ToStr().size()) + " characters");
 }
-BENCHMARK(BM_nadiDobrotu);
 
-void mjeriToStr(benchmark::State& stanje, const Cvor& stablo) {
-    for (auto _ : stanje)
+// Arguments: the tree's size in nodes, about; the number of sample points.
+void BM_nadiDobrotu(benchmark::State& state) {
+    prepare(static_cast<int>(state.range(1)));
+    const auto jedinka = individualOfSize(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        jedinka->nadiDobrotu();
+        benchmark::DoNotOptimize(jedinka->dobrota);
+    }
+    state.counters["nodes"] = nodeCount(*jedinka->stablo);
+    state.counters["points"] = static_cast<double>(uzorak.size());
+    state.counters["characters"] = static_cast<double>(jedinka->ToStr().size());
+}
+BENCHMARK(BM_nadiDobrotu)->ArgsProduct({{10, 100, 1000}, {20, 200}});
+
+void measureToStr(benchmark::State& state, const Cvor& stablo) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(stablo.ToStr());
-    stanje.SetBytesProcessed(static_cast<std::int64_t>(stanje.iterations()) *
-                             static_cast<std::int64_t>(stablo.ToStr().size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(stablo.ToStr().size()));
 }
 
-void BM_ToStr(benchmark::State& stanje) {
-    pripremi();
-    mjeriToStr(stanje, *tipicna()->stablo);
+void BM_ToStr(benchmark::State& state) {
+    prepare(21);
+    measureToStr(state, *individualOfSize(1000)->stablo);
 }
 BENCHMARK(BM_ToStr);
 
-// The largest tree there is: 8191 nodes; rendering it must stay linear in its length.
-void BM_ToStrNajveceStablo(benchmark::State& stanje) {
-    pripremi();
-    mjeriToStr(stanje, *full(MaksDubina));
+// The largest tree there is, 8191 nodes; rendering it must stay linear in its length.
+void BM_ToStrLargestTree(benchmark::State& state) {
+    prepare(21);
+    operatori.erase(operatori.begin() + 4, operatori.end()); // + - * /: two children each
+    measureToStr(state, *full(MaksDubina));
 }
-BENCHMARK(BM_ToStrNajveceStablo);
+BENCHMARK(BM_ToStrLargestTree);
 
-void BM_KrizajIMutiraj(benchmark::State& stanje) {
-    pripremi();
+void BM_KrizajIMutiraj(benchmark::State& state) {
+    prepare(21);
     Populacija populacija;
-    for (auto _ : stanje) {
+    for (auto _ : state) {
         const auto odabrane = populacija.Odaberi3();
         auto dijete = Krizaj(odabrane[0]->get(), odabrane[1]->get());
         dijete->Mutiraj();
@@ -80,17 +107,38 @@ void BM_KrizajIMutiraj(benchmark::State& stanje) {
 BENCHMARK(BM_KrizajIMutiraj);
 
 // As in a search step: one member has just been replaced, the rest is sorted from the last step.
-void BM_best(benchmark::State& stanje) {
-    pripremi();
+void BM_best(benchmark::State& state) {
+    prepare(21);
     Populacija populacija;
     populacija.best();
-    for (auto _ : stanje) {
-        const auto& nova = populacija.jedinke[static_cast<std::size_t>(std::rand()) % 70];
+    for (auto _ : state) {
+        const auto& nova =
+            populacija.jedinke[static_cast<std::size_t>(std::rand()) % populacija.jedinke.size()];
         nova->dobrota = rnd01() * 1e4;
         benchmark::DoNotOptimize(populacija.best());
     }
 }
 BENCHMARK(BM_best);
+
+// The program itself, from start to "ZaGnuplot", on 21 points with "+ - * / sin cos"; the clock
+// stands at one instant, so every run makes the same draws.
+void BM_wholeRun(benchmark::State& state) {
+    const e2e::TempDir dir;
+    dir.write("operatori", "+ - * / sin cos\n");
+    std::ostringstream sample;
+    for (int i = 0; i <= 20; ++i) {
+        const double x = firstX + (lastX - firstX) * i / 20;
+        sample << x << ' ' << sampledFunction(x) << '\n';
+    }
+    dir.write("uzorak", sample.str());
+    const std::string command = e2e::frozenClock("2026-12-21 12:00:01") + VAREZAZU_BINARY;
+    for (auto _ : state) {
+        const e2e::Result result = e2e::run(command, dir.path());
+        if (result.status != 0)
+            state.SkipWithError("varezazu did not complete");
+    }
+}
+BENCHMARK(BM_wholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
