@@ -277,10 +277,6 @@ double randomDouble(double a, double b) {
     return a + (r * difference) / largestRandom;
 }
 
-bool isInvalid(double value) {
-    return std::isnan(value) || std::isinf(value);
-}
-
 std::FILE* createOutput(const std::string& name) {
     std::FILE* file = std::fopen(name.c_str(), "w");
     if (file == nullptr)

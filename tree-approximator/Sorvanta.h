@@ -2,6 +2,7 @@
 // programming over expression trees that it evaluates itself.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -72,7 +73,10 @@ bool sortByFitnessCriteria(const Unit* first, const Unit* second);
 
 int randomInt(int a, int b);
 double randomDouble(double a, double b);
-bool isInvalid(double value);
+// Inline, since the fitness asks it at every sample point.
+inline bool isInvalid(double value) {
+    return std::isnan(value) || std::isinf(value);
+}
 
 // Output; a file that cannot be created or written ends the program with status 1.
 void forPlotting(std::FILE* plottingFile, int entryIndex, int entryCount, const Unit* unit);

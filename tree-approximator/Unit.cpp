@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -22,6 +23,114 @@ x* allocateNode() {
 
 x** allocateChildren(int arity) {
     return static_cast<x**>(allocate(sizeof(x*) * static_cast<std::size_t>(arity)));
+}
+
+double quotient(double dividend, double divisor) {
+    if (divisor == 0.0)
+        divisor = zeroDivisorSubstitute;
+    return dividend / divisor;
+}
+
+// One block of values per depth, for the second operands of the nodes at that depth. A block is
+// allocated the first time a tree reaches its depth and kept, so evaluations allocate nothing once
+// the deepest tree has been met, however deep trees grow.
+std::vector<std::unique_ptr<double[]>> secondOperandBlocks;
+
+double* secondOperandBlock(int depth) {
+    while (static_cast<int>(secondOperandBlocks.size()) <= depth)
+        secondOperandBlocks.push_back(std::make_unique<double[]>(Unit::blockSize));
+    return secondOperandBlocks[depth].get();
+}
+
+struct Block {
+    const double* xValues;
+    int count;
+};
+
+// The values of a subtree over a block. A subtree without the variable has the same value at every
+// point, so it is computed once, into data[0], and stands for the whole block.
+struct Values {
+    const double* data;
+    bool uniform;
+};
+
+Values blockValues(const x* subtree, int depth, const Block& block, double* out);
+
+template <typename Operation>
+Values unaryValues(const x* subtree, int depth, const Block& block, double* out,
+                   Operation operation) {
+    const Values a = blockValues(subtree->children[0], depth + 1, block, out);
+    if (a.uniform) {
+        out[0] = operation(a.data[0]);
+        return {out, true};
+    }
+    for (int i = 0; i < block.count; ++i)
+        out[i] = operation(a.data[i]);
+    return {out, false};
+}
+
+// The first operand is computed into `out` itself, the second into the block of this depth, which
+// nothing below this node writes.
+template <typename Operation>
+Values binaryValues(const x* subtree, int depth, const Block& block, double* out,
+                    Operation operation) {
+    const Values a = blockValues(subtree->children[0], depth + 1, block, out);
+    const Values b = blockValues(subtree->children[1], depth + 1, block, secondOperandBlock(depth));
+    if (a.uniform && b.uniform) {
+        out[0] = operation(a.data[0], b.data[0]);
+        return {out, true};
+    }
+    if (a.uniform) {
+        const double first = a.data[0];
+        for (int i = 0; i < block.count; ++i)
+            out[i] = operation(first, b.data[i]);
+    } else if (b.uniform) {
+        const double second = b.data[0];
+        for (int i = 0; i < block.count; ++i)
+            out[i] = operation(a.data[i], second);
+    } else {
+        for (int i = 0; i < block.count; ++i)
+            out[i] = operation(a.data[i], b.data[i]);
+    }
+    return {out, false};
+}
+
+// The values of `subtree` at the block's points: in `out`, or where they already stand (the
+// points' x values for the variable, the operand's values for "++"), so leaves copy nothing.
+Values blockValues(const x* subtree, int depth, const Block& block, double* out) {
+    switch (subtree->nodeKind) {
+    case constantKind:
+        out[0] = subtree->value;
+        return {out, true};
+    case variableKind:
+        return {block.xValues, false};
+    case unaryPlusKind:
+        return blockValues(subtree->children[0], depth + 1, block, out);
+    case negationKind:
+        return unaryValues(subtree, depth, block, out, [](double a) { return -a; });
+    case absoluteKind:
+        return unaryValues(subtree, depth, block, out, [](double a) { return std::fabs(a); });
+    case sumKind:
+        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a + b; });
+    case differenceKind:
+        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a - b; });
+    case productKind:
+        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a * b; });
+    case quotientKind:
+        return binaryValues(subtree, depth, block, out,
+                            [](double a, double b) { return quotient(a, b); });
+    case powerKind:
+        return binaryValues(subtree, depth, block, out,
+                            [](double a, double b) { return std::pow(a, b); });
+    case sineKind:
+        return unaryValues(subtree, depth, block, out, [](double a) { return std::sin(a); });
+    case cosineKind:
+        return unaryValues(subtree, depth, block, out, [](double a) { return std::cos(a); });
+    case exponentialKind:
+        return unaryValues(subtree, depth, block, out, [](double a) { return std::exp(a); });
+    }
+    out[0] = 0.0;
+    return {out, true};
 }
 
 std::string numberText(double value) {
@@ -135,10 +244,8 @@ double Unit::evaluateTree(const x* subtree, double xValue) {
         return evaluateTree(subtree->children[0], xValue) *
                evaluateTree(subtree->children[1], xValue);
     case quotientKind: {
-        double divisor = evaluateTree(subtree->children[1], xValue);
-        if (divisor == 0.0)
-            divisor = zeroDivisorSubstitute;
-        return evaluateTree(subtree->children[0], xValue) / divisor;
+        const double divisor = evaluateTree(subtree->children[1], xValue);
+        return quotient(evaluateTree(subtree->children[0], xValue), divisor);
     }
     case powerKind:
         return std::pow(evaluateTree(subtree->children[0], xValue),
@@ -151,6 +258,14 @@ double Unit::evaluateTree(const x* subtree, double xValue) {
         return std::exp(evaluateTree(subtree->children[0], xValue));
     }
     return 0.0;
+}
+
+void Unit::evaluateBlock(const x* subtree, const double* xValues, int count, double* values) {
+    const Values computed = blockValues(subtree, 0, Block{xValues, count}, values);
+    if (computed.uniform)
+        std::fill_n(values, count, computed.data[0]);
+    else if (computed.data != values)
+        std::copy_n(computed.data, count, values);
 }
 
 std::string Unit::treeToString(const x* subtree) {
@@ -199,10 +314,17 @@ void Unit::evaluateUnit() {
     if (squaredRange == 0.0)
         squaredRange = 1.0;
     double errorSum = 0.0;
-    for (int i = 0; i < sizeOfInputVector; ++i) {
-        const Point& point = inputVector[i];
-        const double error = std::pow(evaluateTree(root, point.first) - point.second, 2.0);
-        errorSum += isInvalid(error) ? squaredRange : error;
+    double xValues[blockSize];
+    double values[blockSize];
+    for (int start = 0; start < sizeOfInputVector; start += blockSize) {
+        const int count = std::min(blockSize, sizeOfInputVector - start);
+        for (int i = 0; i < count; ++i)
+            xValues[i] = inputVector[start + i].first;
+        evaluateBlock(root, xValues, count, values);
+        for (int i = 0; i < count; ++i) {
+            const double error = std::pow(values[i] - inputVector[start + i].second, 2.0);
+            errorSum += isInvalid(error) ? squaredRange : error;
+        }
     }
     fitness = 1.0 / (errorSum / squaredRange + 1.0);
 }

@@ -30,6 +30,11 @@ class Unit {
     void getTreeInformation(TreeInformation& information);
 
     static double evaluateTree(const x* subtree, double xValue);
+    // The most points that evaluateBlock takes at once.
+    static constexpr int blockSize = 128;
+    // The values of `subtree` at `count` points (1 to blockSize) into `values`: the arithmetic of
+    // evaluateTree, done one node at a time over the whole block.
+    static void evaluateBlock(const x* subtree, const double* xValues, int count, double* values);
     static std::string treeToString(const x* subtree);
     std::string unitToString() const;
 

@@ -1,5 +1,6 @@
-// Helpers for the in-process tests: trees built by hand, the sample and node lists set directly,
-// and a fresh current directory for the functions that read or write files there.
+// Helpers for the in-process tests and the benchmarks: trees built by hand, the sample and node
+// lists set directly, and a fresh current directory for the functions that read or write files
+// there.
 #pragma once
 
 #include "Population.h"
@@ -56,6 +57,20 @@ inline Unit unitOf(x* root) {
     unit.root = root;
     unit.evaluateUnit();
     return unit;
+}
+
+// The fitness as the walk of one sample point at a time gives it.
+inline double walkFitness(const x* root) {
+    double squaredRange = std::pow(peakToPeak, 2.0);
+    if (squaredRange == 0.0)
+        squaredRange = 1.0;
+    double errorSum = 0.0;
+    for (int i = 0; i < sizeOfInputVector; ++i) {
+        const Point& point = inputVector[i];
+        const double error = std::pow(Unit::evaluateTree(root, point.first) - point.second, 2.0);
+        errorSum += isInvalid(error) ? squaredRange : error;
+    }
+    return 1.0 / (errorSum / squaredRange + 1.0);
 }
 
 inline void useSample(std::vector<Point> points) {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
@@ -203,6 +204,16 @@ TEST_F(Trees, CopiesShareNothingAndOutliveTheirSource) {
     EXPECT_EQ(empty.fitness, 0.0);
 }
 
+bool sameBits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Which of two NaN operands an operation passes on depends on the order in which the compiler
+// gives them to the processor, so a NaN may stand for one of the other sign.
+bool sameValue(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || sameBits(a, b);
+}
+
 struct Evaluation {
     std::function<x*()> tree;
     std::string text;
@@ -224,6 +235,7 @@ TEST(Evaluation, ValuesAndTextsOfTrees) {
         {[&] { return c(2.5); }, "(2.5)", {{0, 2.5}, {-100, 2.5}}},
         {[&] { return node(unaryPlusKind, {var()}); }, "(+ (x))", {{4, 4}}},
         {[&] { return node(negationKind, {c(-2.5)}); }, "(- ((-2.5)))", {{0, 2.5}}},
+        {[&] { return node(negationKind, {c(0)}); }, "(- ((0)))", {{1, -0.0}}},
         {[&] { return node(negationKind, {node(absoluteKind, {var()})}); },
          "(- (abs(x)))",
          {{2, -2}, {-2, -2}}},
@@ -282,6 +294,9 @@ TEST(Evaluation, ValuesAndTextsOfTrees) {
         EXPECT_EQ(unit.unitToString(), e.text);
         for (const auto& [xValue, value] : e.values) {
             const double result = Unit::evaluateTree(unit.root, xValue);
+            double blockResult = 0.0;
+            Unit::evaluateBlock(unit.root, &xValue, 1, &blockResult);
+            EXPECT_PRED2(sameValue, blockResult, result) << "at x = " << xValue;
             if (std::isnan(value)) {
                 EXPECT_TRUE(std::isnan(result)) << "at x = " << xValue;
             } else {
@@ -289,6 +304,73 @@ TEST(Evaluation, ValuesAndTextsOfTrees) {
             }
         }
     }
+}
+
+// Compares the block evaluation with the walk at every point of the sample and returns the
+// walk's values.
+std::vector<double> compareWithWalk(const x* tree) {
+    std::vector<double> walked;
+    double xValues[Unit::blockSize];
+    double values[Unit::blockSize];
+    for (int start = 0; start < sizeOfInputVector; start += Unit::blockSize) {
+        const int count = std::min(Unit::blockSize, sizeOfInputVector - start);
+        for (int i = 0; i < count; ++i)
+            xValues[i] = inputVector[start + i].first;
+        Unit::evaluateBlock(tree, xValues, count, values);
+        for (int i = 0; i < count; ++i) {
+            walked.push_back(Unit::evaluateTree(tree, xValues[i]));
+            EXPECT_PRED2(sameValue, values[i], walked.back()) << "at x = " << xValues[i];
+        }
+    }
+    return walked;
+}
+
+// Points at which trees meet zero and negative-zero divisors (x - x, -x at 0 and -0, exp(-800)),
+// infinities (exp(710), 1e200 * 1e200, 1.7e308 + 1.7e308), NaN (infinity minus infinity, a
+// negative base to a broken power) and differences whose square overflows (1e155); with ordinary
+// points, enough for two whole blocks and part of a third.
+std::vector<Point> provokingSample() {
+    std::vector<Point> points;
+    for (double special :
+         {0.0, -0.0, 5e-324, 1e-300, -2.5, 710.0, -800.0, 1e155, -1e155, 1e200, -1e300, 1.7e308})
+        points.emplace_back(special, 1.0);
+    for (int i = 0; points.size() < 2 * Unit::blockSize + 44; ++i) {
+        const double xValue = -10.0 + 0.07 * i;
+        points.emplace_back(xValue, 5.0 * std::sin(xValue));
+    }
+    return points;
+}
+
+TEST_F(Trees, BlockEvaluationMatchesTheWalkBitForBit) {
+    test::useNodes({"var", "const"},
+                   {"++", "--", "abs", "+", "-", "*", "/", "pow", "sin", "cos", "exp"});
+    test::useSample(provokingSample());
+    std::set<std::string> seen;
+    std::srand(17);
+    for (int tree = 0; tree < 2000; ++tree) {
+        const Unit unit(tree % 11);
+        ASSERT_PRED2(sameBits, unit.fitness, test::walkFitness(unit.root)) << unit.unitToString();
+        for (double value : compareWithWalk(unit.root)) {
+            if (std::isnan(value))
+                seen.insert("NaN");
+            if (std::isinf(value))
+                seen.insert(value > 0 ? "+infinity" : "-infinity");
+            if (value == 0.0 && std::signbit(value))
+                seen.insert("-0");
+        }
+        ASSERT_FALSE(HasFailure()) << unit.unitToString();
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"NaN", "+infinity", "-infinity", "-0"}));
+}
+
+TEST(Evaluation, TreesDeeperThanAnyGrownEvaluateAlike) {
+    test::useSample({{0, 0}, {-0.0, 1}, {2, 2}, {3, -1}});
+    x* tree = variable();
+    for (int depth = 0; depth < 5000; ++depth)
+        tree = node(depth % 2 == 0 ? sumKind : quotientKind, {tree, variable()});
+    const Unit unit = unitOf(tree);
+    EXPECT_PRED2(sameBits, unit.fitness, test::walkFitness(unit.root));
+    compareWithWalk(unit.root);
 }
 
 TEST(Evaluation, ConstantsWriteSixSignificantDigits) {
