@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <filesystem>
 
 namespace {
 
@@ -120,17 +120,13 @@ void BM_best(benchmark::State& state) {
 }
 BENCHMARK(BM_best);
 
-// The program itself, from start to "ZaGnuplot", on 21 points with "+ - * / sin cos"; the clock
-// stands at one instant, so every run makes the same draws.
+// The program itself, from start to "ZaGnuplot", on the 21 points of bench/varezazu-sample with
+// "+ - * / sin cos"; the clock stands at one instant, so every run makes the same draws.
 void BM_wholeRun(benchmark::State& state) {
     const e2e::TempDir dir;
-    dir.write("operatori", "+ - * / sin cos\n");
-    std::ostringstream sample;
-    for (int i = 0; i <= 20; ++i) {
-        const double x = firstX + (lastX - firstX) * i / 20;
-        sample << x << ' ' << sampledFunction(x) << '\n';
-    }
-    dir.write("uzorak", sample.str());
+    for (const char* name : {"operatori", "uzorak"})
+        std::filesystem::copy_file(std::filesystem::path(VAREZAZU_SAMPLE) / name,
+                                   dir.path() / name);
     const std::string command = e2e::frozenClock("2026-12-21 12:00:01") + VAREZAZU_BINARY;
     for (auto _ : state) {
         const e2e::Result result = e2e::run(command, dir.path());
