@@ -1,13 +1,11 @@
 // What varezazu's search costs: one fitness evaluation (fparser) by tree size and sample size,
 // rendering the formula text, crossover with mutation, the sort of the population, and one whole
 // run of the program on a fixed sample under a stopped clock.
-#include "varezazu.h"
-
 #include "e2e.h"
+#include "helpers.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,33 +22,18 @@ double sampledFunction(double x) {
 
 // The operators "+ - * / sin cos" and `points` points of x sin x + 1 between -2 and 2.
 void prepare(int points) {
-    sviOperatori.clear();
-    operatori.clear();
-    konstante.clear();
-    uzorak.clear();
-    napuniTablice();
-    for (const VrstaCvora& vrsta : sviOperatori)
-        if (vrsta.naziv != "^" && vrsta.naziv != "ln" && vrsta.naziv != "exp")
-            operatori.push_back(vrsta);
+    postaviTablice({"+", "-", "*", "/", "sin", "cos"}, seed);
     for (int i = 0; i < points; ++i) {
         const double x = firstX + (lastX - firstX) * i / (points - 1);
         uzorak.emplace_back(x, sampledFunction(x), 0);
     }
-    std::srand(seed);
-}
-
-int nodeCount(const Cvor& cvor) {
-    int count = 1;
-    for (const auto& dijete : cvor.djeca)
-        count += nodeCount(*dijete);
-    return count;
 }
 
 // The first random tree whose size lies within a quarter of `nodes`.
 std::unique_ptr<Jedinka> individualOfSize(int nodes) {
     for (int height = 1;; height = height % MaksDubina + 1) {
         auto tree = rndStablo(height);
-        const int count = nodeCount(*tree);
+        const int count = brojCvorova(tree.get());
         if (4 * std::abs(count - nodes) <= nodes) {
             auto jedinka = std::make_unique<Jedinka>();
             jedinka->stablo = std::move(tree);
@@ -67,7 +50,7 @@ void BM_nadiDobrotu(benchmark::State& state) {
         jedinka->nadiDobrotu();
         benchmark::DoNotOptimize(jedinka->dobrota);
     }
-    state.counters["nodes"] = nodeCount(*jedinka->stablo);
+    state.counters["nodes"] = brojCvorova(jedinka->stablo.get());
     state.counters["points"] = static_cast<double>(uzorak.size());
     state.counters["characters"] = static_cast<double>(jedinka->ToStr().size());
 }

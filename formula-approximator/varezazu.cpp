@@ -468,22 +468,23 @@ bool cmpJedPtrPtr::operator()(const std::unique_ptr<Jedinka>* a,
 
 namespace {
 
-// IzbrojiCvorove and NadiNtog for a leaf, whose subtree has height 0. Most nodes are leaves, and
-// the walks handle them in the loop of their parent, without the cost of a call.
-int izbrojiList(int granica, int dubina, int& najvecaDubina) {
-    if (dubina > najvecaDubina)
-        najvecaDubina = dubina;
-    return granica >= 0 ? 1 : 0;
+// What IzbrojiCvorove and NadiNtog do at a node once its children are walked, given `dosegnuto`,
+// the greatest depth in its subtree. Most nodes are leaves (`dosegnuto` is their own depth); the
+// walks settle them in their parent's loop, without the cost of a call.
+int izbrojiCvor(int granica, int dubina, int dosegnuto, int& najvecaDubina) {
+    if (dosegnuto > najvecaDubina)
+        najvecaDubina = dosegnuto;
+    return dosegnuto - dubina <= granica ? 1 : 0;
 }
 
-Cvor* nadiList(Cvor* list, int granica, int& redniBroj, int dubina, int& najvecaDubina,
-               int& dubinaNadenog) {
-    if (dubina > najvecaDubina)
-        najvecaDubina = dubina;
-    if (granica < 0 || --redniBroj >= 0)
+Cvor* nadiCvor(Cvor* cvor, int granica, int& redniBroj, int dubina, int dosegnuto,
+               int& najvecaDubina, int& dubinaNadenog) {
+    if (dosegnuto > najvecaDubina)
+        najvecaDubina = dosegnuto;
+    if (dosegnuto - dubina > granica || --redniBroj >= 0)
         return nullptr;
     dubinaNadenog = dubina;
-    return list;
+    return cvor;
 }
 
 } // namespace
@@ -492,34 +493,23 @@ int IzbrojiCvorove(const Cvor* cvor, int granica, int dubina, int& najvecaDubina
     int m = dubina;
     int broj = 0;
     for (const auto& dijete : cvor->djeca)
-        broj += dijete->djeca.empty() ? izbrojiList(granica, dubina + 1, m)
+        broj += dijete->djeca.empty() ? izbrojiCvor(granica, dubina + 1, dubina + 1, m)
                                       : IzbrojiCvorove(dijete.get(), granica, dubina + 1, m);
-    if (m - dubina <= granica)
-        ++broj;
-    if (m > najvecaDubina)
-        najvecaDubina = m;
-    return broj;
+    return broj + izbrojiCvor(granica, dubina, m, najvecaDubina);
 }
 
 Cvor* NadiNtog(Cvor* cvor, int granica, int& redniBroj, int dubina, int& najvecaDubina,
                int& dubinaNadenog) {
     int m = dubina;
     for (const auto& dijete : cvor->djeca) {
-        Cvor* naden =
-            dijete->djeca.empty()
-                ? nadiList(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog)
-                : NadiNtog(dijete.get(), granica, redniBroj, dubina + 1, m, dubinaNadenog);
+        Cvor* naden = dijete->djeca.empty() ? nadiCvor(dijete.get(), granica, redniBroj, dubina + 1,
+                                                       dubina + 1, m, dubinaNadenog)
+                                            : NadiNtog(dijete.get(), granica, redniBroj, dubina + 1,
+                                                       m, dubinaNadenog);
         if (naden != nullptr)
             return naden;
     }
-    if (m > najvecaDubina)
-        najvecaDubina = m;
-    if (m - dubina > granica)
-        return nullptr;
-    if (--redniBroj >= 0)
-        return nullptr;
-    dubinaNadenog = dubina;
-    return cvor;
+    return nadiCvor(cvor, granica, redniBroj, dubina, m, najvecaDubina, dubinaNadenog);
 }
 
 Cvor* SlucajniCvor(Cvor* korijen, int granica, int& dubina) {
