@@ -203,4 +203,3 @@ BENCHMARK(wholeRun)->Unit(benchmark::kSecond);
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -121,4 +121,3 @@ BENCHMARK(BM_wholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();

@@ -85,6 +85,9 @@ TempDir::~TempDir() {
 void TempDir::write(const std::string& name, const std::string& content) const {
     std::ofstream out(path_ / name, std::ios::binary);
     out << content;
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write the fixture " + (path_ / name).string());
 }
 
 std::string TempDir::read(const std::string& name) const {

@@ -26,7 +26,7 @@ if(NOT SANITIZE)
                          PASS_REGULAR_EXPRESSION "malloc\\(\\): corrupted top size"
                          ENVIRONMENT LIBC_FATAL_STDERR_=1)
 
-    find_program(VALGRIND valgrind REQUIRED)
+    require_test_tool(VALGRIND valgrind valgrind)
     # nouserintercepts: valgrind keeps our operator new and watches the malloc blocks under it.
     set(parseSlackValgrind ${VALGRIND} -q --soname-synonyms=somalloc=nouserintercepts
                            --error-exitcode=1)
