@@ -202,4 +202,3 @@ void wholeRun(benchmark::State& state) {
 BENCHMARK(wholeRun)->Unit(benchmark::kSecond);
 
 } // namespace
-

@@ -120,4 +120,3 @@ void BM_wholeRun(benchmark::State& state) {
 BENCHMARK(BM_wholeRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
