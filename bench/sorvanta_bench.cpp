@@ -1,7 +1,8 @@
 // Sorvanta's hot paths: the fitness of random trees, by the walk of one sample point at a time and
 // by evaluateUnit's blocks of points; the fitness of one evolved tree over the example sample; the
-// breeding of one whole generation; and one whole large run.
-#include "TestSupport.h"
+// breeding of one generation and one roulette draw, by population size; and one whole large run.
+#include "e2e.h"
+#include "sorvanta_builders.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -18,9 +19,12 @@ constexpr unsigned seed = 1;
 constexpr int warmUpGenerations = 10;
 constexpr int treesPerConfiguration = 100;
 constexpr int randomTreeLeafPercentage = 30;
+constexpr int generationDepth = 5;
+constexpr int generationSamplePoints = 20;
 
 const std::vector<std::string> terminals = {"var", "const"};
 const std::vector<std::string> arithmetic = {"+", "-", "*", "/"};
+const std::vector<std::string> exampleFunctions = {"+", "-", "*", "/", "sin", "cos"};
 const std::vector<std::string> mixed = {"+",   "-",   "*",   "/",  "sin", "cos",
                                         "exp", "pow", "abs", "++", "--"};
 
@@ -131,15 +135,45 @@ void evaluateUnit(benchmark::State& state) {
 }
 BENCHMARK(evaluateUnit);
 
+// A population of state.range(0) units of depth 5 on 20 points of the example's function, with
+// the example's nodes and percentages, bred one generation per iteration.
 void generateNextGeneration(benchmark::State& state) {
-    useExample();
+    test::useNodes(terminals, exampleFunctions);
+    test::useSample(examplePoints(generationSamplePoints));
+    test::useParameters(static_cast<int>(state.range(0)), generationDepth, 20, 10, 10);
     std::srand(seed);
     Population population(sizeOfPopulation, maximalDepthOfTree);
     for (auto _ : state)
         population.generateNextGeneration();
     state.counters["units"] = sizeOfPopulation;
 }
-BENCHMARK(generateNextGeneration)->Unit(benchmark::kMillisecond);
+BENCHMARK(generateNextGeneration)
+    ->ArgName("units")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+// A single iteration: setting up 100,000 units costs more than breeding them once.
+BENCHMARK(generateNextGeneration)
+    ->ArgName("units")
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// One roulette draw from the wheel of a generation of state.range(0) units of random fitness.
+void rouletteDraw(benchmark::State& state) {
+    sizeOfPopulation = static_cast<int>(state.range(0));
+    std::srand(seed);
+    Population population(0, 0);
+    for (int i = 0; i < sizeOfPopulation; ++i) {
+        population.units.push_back(std::make_unique<Unit>());
+        population.units.back()->fitness = randomDouble(0.0, 1.0);
+    }
+    population.sortUnits();
+    population.buildWheel();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(population.fitnessRandomIndex());
+}
+BENCHMARK(rouletteDraw)->ArgName("units")->Arg(1000)->Arg(10000)->Arg(100000);
 
 // Sends the standard output to a file while it lives, so that the run's screens neither clear
 // nor fill the benchmark's report.

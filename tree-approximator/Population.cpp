@@ -12,28 +12,48 @@ constexpr int maximalRedraws = 1000;
 
 constexpr int unitsPerReport = 3;
 
-bool isExcluded(const std::vector<bool>* excluded, int i) {
-    return excluded != nullptr && (*excluded)[i];
+// The running sums of the fitness of the first sizeOfPopulation units, added in index order from
+// 0.0: the partial sums that a walk along the wheel accumulates, double for double, and last the
+// total.
+std::vector<double> runningSums(const std::vector<std::unique_ptr<Unit>>& units) {
+    std::vector<double> sums(static_cast<std::size_t>(sizeOfPopulation));
+    double partialSum = 0.0;
+    for (int i = 0; i < sizeOfPopulation; ++i) {
+        partialSum += units[i]->fitness;
+        sums[i] = partialSum;
+    }
+    return sums;
 }
 
-double wheelTotal(const std::vector<std::unique_ptr<Unit>>& units,
-                  const std::vector<bool>* excluded) {
+// The unit whose stretch holds rouletteValue: the first whose running sum exceeds it, so that a
+// value on a partial sum belongs to the next unit of positive fitness, a unit of fitness 0 owns
+// nothing, and a value not below the sum before the last unit (the end of the wheel among them)
+// gives the last one. A fitness is never negative nor NaN, so the sums never fall and a binary
+// search finds the unit that the walk from unit 0 would find.
+int wheelIndex(const std::vector<double>& sums, double rouletteValue) {
+    const auto last = sums.end() - 1;
+    return static_cast<int>(std::upper_bound(sums.begin(), last, rouletteValue) - sums.begin());
+}
+
+// The total of the restricted wheel: the fitness of the units not excluded, in index order.
+double restrictedTotal(const std::vector<std::unique_ptr<Unit>>& units,
+                       const std::vector<bool>& excluded) {
     double totalFitness = 0.0;
     for (int i = 0; i < sizeOfPopulation; ++i)
-        if (!isExcluded(excluded, i))
+        if (!excluded[i])
             totalFitness += units[i]->fitness;
     return totalFitness;
 }
 
-// The unit whose stretch of the wheel holds rouletteValue: the stretches follow each other in
-// index order, each from the sum of the fitness before it up to the sum including it, and the
-// end of the wheel belongs to the last unit.
-int wheelWalk(const std::vector<std::unique_ptr<Unit>>& units, double rouletteValue,
-              const std::vector<bool>* excluded) {
+// The restricted wheel's walk: the stretches of the units not excluded follow each other in index
+// order, each from the sum of the fitness before it up to the sum including it, and the end of
+// the wheel belongs to the last of them.
+int restrictedWalk(const std::vector<std::unique_ptr<Unit>>& units, double rouletteValue,
+                   const std::vector<bool>& excluded) {
     double partialSum = 0.0;
     int last = -1;
     for (int i = 0; i < sizeOfPopulation; ++i) {
-        if (isExcluded(excluded, i))
+        if (excluded[i])
             continue;
         if (rouletteValue < partialSum)
             break;
@@ -59,19 +79,27 @@ void Population::sortUnits() {
               });
 }
 
-int Population::fitnessRandomIndex() {
-    const double rouletteValue = randomDouble(0.0, wheelTotal(units, nullptr));
-    return rouletteWalk(rouletteValue);
+void Population::buildWheel() {
+    wheel = runningSums(units);
 }
 
-int Population::rouletteWalk(double rouletteValue) const {
-    return wheelWalk(units, rouletteValue, nullptr);
+int Population::fitnessRandomIndex() {
+    if (!wheel.empty())
+        return wheelIndex(wheel, randomDouble(0.0, wheel.back()));
+    const std::vector<double> sums = runningSums(units);
+    return wheelIndex(sums, randomDouble(0.0, sums.back()));
+}
+
+int Population::rouletteIndex(double rouletteValue) const {
+    if (!wheel.empty())
+        return wheelIndex(wheel, rouletteValue);
+    return wheelIndex(runningSums(units), rouletteValue);
 }
 
 int Population::restrictedRandomIndex(const std::vector<bool>& excluded) {
-    const double totalFitness = wheelTotal(units, &excluded);
+    const double totalFitness = restrictedTotal(units, excluded);
     if (totalFitness > 0.0)
-        return wheelWalk(units, randomDouble(0.0, totalFitness), &excluded);
+        return restrictedWalk(units, randomDouble(0.0, totalFitness), excluded);
     int candidates = 0;
     for (int i = 0; i < sizeOfPopulation; ++i)
         candidates += excluded[i] ? 0 : 1;
@@ -84,6 +112,7 @@ int Population::restrictedRandomIndex(const std::vector<bool>& excluded) {
 void Population::generateNextGeneration() {
     const int n = sizeOfPopulation;
     std::vector<bool> selected(n, false);
+    buildWheel();
     for (int i = 0; i < n;) {
         const int r = randomInt(0, 100);
         if (i == n - 1 || r <= reproductionProbability) {
@@ -94,6 +123,7 @@ void Population::generateNextGeneration() {
             i += 2;
         }
     }
+    wheel.clear();
     replace(selected);
 
     std::vector<bool> mutated(n, false);

@@ -43,7 +43,7 @@ TEST(RouletteWheel, EachUnitOwnsItsHalfOpenStretch) {
     };
     for (const Case& c : cases) {
         const Population population = populationWith(c.fitness);
-        EXPECT_EQ(population.rouletteWalk(c.rouletteValue), c.index)
+        EXPECT_EQ(population.rouletteIndex(c.rouletteValue), c.index)
             << "fitness " << testing::PrintToString(c.fitness) << ", value " << c.rouletteValue;
     }
 }
