@@ -67,6 +67,17 @@ void zavrsiPorukom(const char* poruka) {
     std::exit(StatusGreske);
 }
 
+// Opens an input file for reading; null when it cannot be opened or cannot be read at all. A
+// directory opens like a file, but its first read fails.
+std::FILE* otvoriUlaz(const char* ime) {
+    std::FILE* datoteka = std::fopen(ime, "rt");
+    if (datoteka != nullptr && !citljivPocetak(datoteka)) {
+        std::fclose(datoteka);
+        return nullptr;
+    }
+    return datoteka;
+}
+
 // Reads one whitespace-delimited word of any length; false at the end of the file.
 bool citajRijec(std::FILE* datoteka, std::string& rijec) {
     rijec.clear();
@@ -226,7 +237,7 @@ void napuniTablice() {
 }
 
 void Ulaz() {
-    std::FILE* datoteka = std::fopen("operatori", "rt");
+    std::FILE* datoteka = otvoriUlaz("operatori");
     if (datoteka == nullptr)
         zavrsiPorukom("Ne postoji datoteka operatori!\n");
     citajOperatore(datoteka);
@@ -235,11 +246,19 @@ void Ulaz() {
     if (operatori.empty())
         zavrsiPorukom("Datoteka operatori ne navodi nijedan operator!\n");
 
-    datoteka = std::fopen("uzorak", "rt");
+    datoteka = otvoriUlaz("uzorak");
     if (datoteka == nullptr)
         zavrsiPorukom("Ne postoji datoteka uzorak!\n");
     citajUzorak(datoteka);
     std::fclose(datoteka);
+}
+
+bool citljivPocetak(std::FILE* datoteka) {
+    const int prvi = std::fgetc(datoteka);
+    if (prvi == EOF)
+        return std::ferror(datoteka) == 0;
+    std::ungetc(prvi, datoteka);
+    return true;
 }
 
 void citajOperatore(std::FILE* datoteka) {

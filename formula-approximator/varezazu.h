@@ -134,6 +134,9 @@ extern volatile std::sig_atomic_t zahtjevPrekida;
 void Init();
 void napuniTablice();
 void Ulaz();
+// Whether the file is empty or its first byte can be read; that byte is left to be read. A read
+// error further on counts as the end of the file.
+bool citljivPocetak(std::FILE* datoteka);
 void citajOperatore(std::FILE* datoteka);
 void citajUzorak(std::FILE* datoteka);
 

@@ -89,16 +89,24 @@ std::string razmaci(std::size_t broj) {
     return std::string(broj, ' ');
 }
 
-TEST(Pokretanje, MissingOrEmptyInputEndsBehindTheTitle) {
+TEST(Pokretanje, MissingUnreadableOrEmptyInputEndsBehindTheTitle) {
+    // What the shell command of a case makes cannot be read: a directory opens but gives no byte,
+    // and the process's own memory fails to read at address 0.
     const struct {
         std::string operatori;
         std::string uzorak;
+        std::string priprema;
         std::string poruka;
     } slucajevi[] = {
-        {"", "", "Ne postoji datoteka operatori!"},
-        {"sin\n", "", "Ne postoji datoteka uzorak!"},
-        {"SIN log tan **\n", "0 1\n", "Datoteka operatori ne navodi nijedan operator!"},
-        {"\n", "", "Datoteka operatori ne navodi nijedan operator!"},
+        {"", "", "", "Ne postoji datoteka operatori!"},
+        {"sin\n", "", "", "Ne postoji datoteka uzorak!"},
+        {"SIN log tan **\n", "0 1\n", "", "Datoteka operatori ne navodi nijedan operator!"},
+        {"\n", "", "", "Datoteka operatori ne navodi nijedan operator!"},
+        {"", "0 1\n", "mkdir operatori", "Ne postoji datoteka operatori!"},
+        {"", "", "mkdir operatori uzorak", "Ne postoji datoteka operatori!"},
+        {"", "0 1\n", "ln -s /proc/self/mem operatori", "Ne postoji datoteka operatori!"},
+        {"sin\n", "", "mkdir uzorak", "Ne postoji datoteka uzorak!"},
+        {"sin\n", "", "ln -s /proc/self/mem uzorak", "Ne postoji datoteka uzorak!"},
     };
     for (const auto& slucaj : slucajevi) {
         e2e::TempDir mapa;
@@ -106,18 +114,22 @@ TEST(Pokretanje, MissingOrEmptyInputEndsBehindTheTitle) {
             mapa.write("operatori", slucaj.operatori);
         if (!slucaj.uzorak.empty())
             mapa.write("uzorak", slucaj.uzorak);
+        if (!slucaj.priprema.empty()) {
+            ASSERT_EQ(e2e::run(slucaj.priprema, mapa.path()).status, 0) << slucaj.priprema;
+        }
         const auto prije = mapa.files();
         e2e::Terminal terminal(program, mapa.path(), 120, 25);
-        ASSERT_EQ(terminal.wait(), 1) << slucaj.poruka;
+        ASSERT_EQ(terminal.wait(), 1) << slucaj.priprema << ": " << slucaj.poruka;
         const auto zaslon = terminal.screen();
         ASSERT_GE(zaslon.size(), 5u);
         EXPECT_EQ(zaslon[0], razmaci(19) + "Program za aproksimaciju funkcija");
         EXPECT_EQ(zaslon[1], "");
         EXPECT_EQ(zaslon[2], razmaci(19) + "Autor: Tamrel");
-        EXPECT_EQ(zaslon[3], razmaci(19) + "Mentor: Osveno, dr. sc." + slucaj.poruka);
+        EXPECT_EQ(zaslon[3], razmaci(19) + "Mentor: Osveno, dr. sc." + slucaj.poruka)
+            << slucaj.priprema;
         for (std::size_t red = 4; red < zaslon.size(); ++red)
             EXPECT_EQ(zaslon[red], "") << red + 1;
-        EXPECT_EQ(mapa.files(), prije);
+        EXPECT_EQ(mapa.files(), prije) << slucaj.priprema;
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/types.h>
 
 namespace {
 
@@ -20,6 +22,29 @@ void citajUzorakIz(std::string tekst) {
     std::FILE* datoteka = tekst.empty() ? std::tmpfile() : izTeksta(tekst);
     citajUzorak(datoteka);
     std::fclose(datoteka);
+}
+
+// A stream that gives `tekst` and then, when `greskaIza` is set, fails every further read, as a
+// disk with a bad block or a directory does.
+struct Izvor {
+    std::string tekst;
+    bool greskaIza;
+    std::size_t procitano = 0;
+};
+
+ssize_t citajIzvor(void* kolacic, char* spremnik, std::size_t velicina) {
+    auto& izvor = *static_cast<Izvor*>(kolacic);
+    const std::size_t preostalo = izvor.tekst.size() - izvor.procitano;
+    if (preostalo == 0)
+        return izvor.greskaIza ? -1 : 0;
+    const std::size_t broj = std::min(velicina, preostalo);
+    izvor.tekst.copy(spremnik, broj, izvor.procitano);
+    izvor.procitano += broj;
+    return static_cast<ssize_t>(broj);
+}
+
+std::FILE* otvoriIzvor(Izvor& izvor) {
+    return fopencookie(&izvor, "r", {citajIzvor, nullptr, nullptr, nullptr});
 }
 
 std::vector<std::string> nazivi() {
@@ -119,6 +144,44 @@ TEST(Uzorak, ReadsPairsUntilTheFirstThatIsNotTwoNumbers) {
         }
         EXPECT_EQ(procitane, slucaj.tocke) << slucaj.tekst;
         EXPECT_DOUBLE_EQ(Amplituda, slucaj.amplituda) << slucaj.tekst;
+    }
+}
+
+TEST(Ulaz, OnlyAReadErrorBeforeTheFirstByteMakesAFileUnreadable) {
+    const struct {
+        std::string tekst;
+        bool greskaIza;
+        bool citljiv;
+        std::vector<std::pair<double, double>> tocke;
+        std::vector<std::string> odabrani;
+    } slucajevi[] = {
+        {"", false, true, {}, {}},
+        {"", true, false, {}, {}},
+        {"0 1\n2 3 exp\n", false, true, {{0, 1}, {2, 3}}, {"exp"}},
+        // Past the first byte a read error is the end of the file: what came before it counts.
+        {"0 1\n2 3 exp\n", true, true, {{0, 1}, {2, 3}}, {"exp"}},
+    };
+    for (const auto& slucaj : slucajevi) {
+        postaviTablice({});
+        Izvor zaUzorak{slucaj.tekst, slucaj.greskaIza};
+        std::FILE* datoteka = otvoriIzvor(zaUzorak);
+        ASSERT_NE(datoteka, nullptr);
+        EXPECT_EQ(citljivPocetak(datoteka), slucaj.citljiv) << slucaj.tekst << slucaj.greskaIza;
+        if (slucaj.citljiv)
+            citajUzorak(datoteka);
+        std::fclose(datoteka);
+        std::vector<std::pair<double, double>> procitane;
+        for (const Tocka& tocka : uzorak)
+            procitane.emplace_back(tocka.apscisa, tocka.ordinata);
+        EXPECT_EQ(procitane, slucaj.tocke) << slucaj.tekst << slucaj.greskaIza;
+
+        Izvor zaOperatore{slucaj.tekst, slucaj.greskaIza};
+        datoteka = otvoriIzvor(zaOperatore);
+        ASSERT_NE(datoteka, nullptr);
+        if (citljivPocetak(datoteka))
+            citajOperatore(datoteka);
+        std::fclose(datoteka);
+        EXPECT_EQ(nazivi(), slucaj.odabrani) << slucaj.tekst << slucaj.greskaIza;
     }
 }
 
