@@ -5,4 +5,3 @@ target_link_libraries(varezazu_bench PRIVATE varezazu_core e2e bench_main)
 target_compile_definitions(varezazu_bench PRIVATE VAREZAZU_BINARY="$<TARGET_FILE:varezazu>"
     VAREZAZU_SAMPLE="${CMAKE_CURRENT_LIST_DIR}/varezazu-sample")
 add_dependencies(varezazu_bench varezazu)
-target_include_directories(varezazu_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../formula-approximator/tests)

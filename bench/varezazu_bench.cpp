@@ -2,7 +2,7 @@
 // rendering the formula text, crossover with mutation, the sort of the population, and one whole
 // run of the program on a fixed sample under a stopped clock.
 #include "e2e.h"
-#include "helpers.h"
+#include "varezazu_builders.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,30 +1,14 @@
-// Shared set-up for the unit tests: fresh tables, hand-built trees and their shape.
+// The unit tests' own set-up: hand-built trees, their height, and individuals that hold them.
 #pragma once
 
 #include "varezazu.h"
+#include "varezazu_builders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
-
-// Empties every global table, refills the built-in ones and selects the named operators.
-inline void postaviTablice(const std::vector<std::string>& nazivi, unsigned sjeme = 1) {
-    sviOperatori.clear();
-    operatori.clear();
-    konstante.clear();
-    uzorak.clear();
-    MeduRezultati.clear();
-    Amplituda = 0.0;
-    napuniTablice();
-    for (const std::string& naziv : nazivi)
-        for (const VrstaCvora& vrsta : sviOperatori)
-            if (vrsta.naziv == naziv)
-                operatori.push_back(vrsta);
-    std::srand(sjeme);
-}
 
 inline const VrstaCvora* op(const std::string& naziv) {
     for (const VrstaCvora& vrsta : operatori)
@@ -57,13 +41,6 @@ inline int visina(const Cvor* korijen) {
     for (const auto& dijete : korijen->djeca)
         najvisa = std::max(najvisa, 1 + visina(dijete.get()));
     return najvisa;
-}
-
-inline int brojCvorova(const Cvor* korijen) {
-    int broj = 1;
-    for (const auto& dijete : korijen->djeca)
-        broj += brojCvorova(dijete.get());
-    return broj;
 }
 
 // An individual that holds the given tree, evaluated against the current sample.
