@@ -1,11 +1,17 @@
 #include "TestSupport.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
 
 using test::constant;
 using test::generatorValue;
+using test::node;
+using test::variable;
+
+constexpr const char* glibcFixture = "the fixture assumes glibc's rand sequence";
+constexpr double largestRandom = 2147483647.0;
 
 // A population of single-constant units with the given fitness values, in that order.
 Population populationWith(const std::vector<double>& fitness) {
@@ -18,6 +24,18 @@ Population populationWith(const std::vector<double>& fitness) {
     }
     sizeOfPopulation = static_cast<int>(fitness.size());
     return population;
+}
+
+// The wheel as a walk from unit 0: while the value is not below the sum so far, add the next
+// unit's fitness; the unit last added owns the value.
+int walkedIndex(const std::vector<double>& fitness, double rouletteValue) {
+    double partialSum = 0.0;
+    int i = 0;
+    while (i < static_cast<int>(fitness.size()) && rouletteValue >= partialSum) {
+        partialSum += fitness[i];
+        ++i;
+    }
+    return i - 1;
 }
 
 TEST(RouletteWheel, EachUnitOwnsItsHalfOpenStretch) {
@@ -40,12 +58,95 @@ TEST(RouletteWheel, EachUnitOwnsItsHalfOpenStretch) {
         {{0.0, 0.0, 0.0}, 0.0, 2},
         {{0.3}, 0.0, 0},
         {{0.3}, 0.3, 0},
+        {{0.0, 0.25, 0.0, 0.0, 0.25}, 0.0, 1},
+        {{0.0, 0.25, 0.0, 0.0, 0.25}, 0.25, 4},
+        {{0.0, 0.25, 0.0, 0.0, 0.25}, 0.5, 4},
     };
     for (const Case& c : cases) {
-        const Population population = populationWith(c.fitness);
+        Population population = populationWith(c.fitness);
         EXPECT_EQ(population.rouletteIndex(c.rouletteValue), c.index)
             << "fitness " << testing::PrintToString(c.fitness) << ", value " << c.rouletteValue;
+        population.buildWheel();
+        EXPECT_EQ(population.rouletteIndex(c.rouletteValue), c.index)
+            << "the built wheel, fitness " << testing::PrintToString(c.fitness) << ", value "
+            << c.rouletteValue;
     }
+}
+
+TEST(RouletteWheel, SearchFindsTheUnitThatTheWalkFinds) {
+    std::srand(17);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = randomInt(1, 60);
+        std::vector<double> fitness;
+        for (int i = 0; i < n; ++i) {
+            const int kind = randomInt(0, 3);
+            fitness.push_back(kind == 0 ? 0.0 : kind == 1 ? 1e-300 : randomDouble(0.0, 1.0));
+        }
+        Population population = populationWith(fitness);
+        population.buildWheel();
+        // Every partial sum, the values next to it, the total and beyond it.
+        std::vector<double> values = {0.0, 1.0};
+        double partialSum = 0.0;
+        for (double value : fitness) {
+            partialSum += value;
+            values.insert(values.end(), {partialSum, std::nextafter(partialSum, 0.0),
+                                         std::nextafter(partialSum, 2.0)});
+        }
+        ASSERT_EQ(population.wheel.back(), partialSum);
+        for (int i = 0; i < 20; ++i)
+            values.push_back(randomDouble(0.0, partialSum));
+        for (double value : values)
+            ASSERT_EQ(population.rouletteIndex(value), walkedIndex(fitness, value))
+                << "fitness " << testing::PrintToString(fitness) << ", value " << value;
+    }
+}
+
+// A population whose wheel has its total at the generator's largest value, so that a drawn
+// rouletteValue is the generator's value itself: fitness `first`, then 12345, then whatever is left
+// of the total; the restricted wheel leaves the unit of 12345 out of its total.
+Population wheelEndingAtLargestRandom(double first, bool restricted) {
+    return populationWith({first, 12345.0, largestRandom - (restricted ? 0.0 : 12345.0) - first});
+}
+
+TEST(RouletteWheel, DrawOnAStretchBoundaryTakesTheUnitThatStartsThere) {
+    const int r = generatorValue(3, 0);
+    ASSERT_GT(r, 12345) << "the fixture needs a larger first value from seed 3";
+    struct Case {
+        double first;
+        int full, restricted; // the unit drawn by each wheel
+    };
+    // With first = r the value r lies on the end of unit 0's stretch, with first = r - 12345 on the
+    // end of unit 1's: the unit after owns it.
+    const Case cases[] = {
+        {r + 1.0, 0, 0}, {static_cast<double>(r), 1, 2}, {r - 12344.5, 1, 2}, {r - 12345.0, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        Population population = wheelEndingAtLargestRandom(c.first, false);
+        ASSERT_EQ(population.rouletteIndex(static_cast<double>(r)), c.full);
+        std::srand(3);
+        EXPECT_EQ(population.fitnessRandomIndex(), c.full);
+        Population restricted = wheelEndingAtLargestRandom(c.first, true);
+        std::srand(3);
+        EXPECT_EQ(restricted.restrictedRandomIndex({false, true, false}), c.restricted);
+    }
+}
+
+TEST(RouletteWheel, LargestGeneratorValueDrawsTheEndOfTheWheel) {
+    ASSERT_EQ(generatorValue(19869, 76430), 2147483647) << glibcFixture;
+    Population population = populationWith({0.5, 0.5, 0.0});
+    test::skipValues(19869, 76430);
+    EXPECT_EQ(population.fitnessRandomIndex(), 2);
+    population.buildWheel();
+    test::skipValues(19869, 76430);
+    EXPECT_EQ(population.fitnessRandomIndex(), 2);
+}
+
+TEST(RouletteWheel, OnlyTheFirstSizeOfPopulationUnitsTakePart) {
+    Population population = populationWith({0.0, 0.0, 0.0, 1.0, 1.0});
+    sizeOfPopulation = 3;
+    EXPECT_EQ(population.rouletteIndex(0.5), 2);
+    population.buildWheel();
+    EXPECT_EQ(population.wheel, (std::vector<double>{0.0, 0.0, 0.0}));
 }
 
 TEST(RouletteWheel, AllZeroFitnessAlwaysGivesTheLastUnit) {
@@ -133,34 +234,33 @@ TEST_F(Breeding, EveryGenerationIsSound) {
     }
 }
 
-TEST_F(Breeding, FullReproductionKeepsEveryUnitEvenInALargePopulation) {
-    test::useParameters(200, 4, 30, 100, 0);
-    std::srand(2);
-    Population population(sizeOfPopulation, maximalDepthOfTree);
-    for (int generation = 0; generation < 3; ++generation) {
-        std::set<const Unit*> before;
-        for (const auto& unit : population.units)
-            before.insert(unit.get());
-        population.generateNextGeneration();
-        std::set<const Unit*> after;
-        for (const auto& unit : population.units)
-            after.insert(unit.get());
-        EXPECT_EQ(after, before);
+TEST_F(Breeding, ReproductionsKeepTheirUnitsAndCrossoversReplaceTheRest) {
+    struct Case {
+        int population, reproduction;
+        unsigned seed;
+        int survivors; // units of the generation before that are still there
+    };
+    const Case cases[] = {
+        {200, 100, 2, 200}, // every place a reproduction, in a large population
+        {9, -1, 6, 1},      // every step with room a crossover: the odd place reproduces
+        {8, -1, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.population);
+        test::useParameters(c.population, 4, 30, c.reproduction, 0);
+        std::srand(c.seed);
+        Population population(sizeOfPopulation, maximalDepthOfTree);
+        for (int generation = 0; generation < 3; ++generation) {
+            std::set<const Unit*> before;
+            for (const auto& unit : population.units)
+                before.insert(unit.get());
+            population.generateNextGeneration();
+            int survivors = 0;
+            for (const auto& unit : population.units)
+                survivors += before.count(unit.get()) != 0 ? 1 : 0;
+            EXPECT_EQ(survivors, c.survivors);
+        }
     }
-}
-
-TEST_F(Breeding, NegativeReproductionLeavesOneSurvivorInAnOddPopulation) {
-    test::useParameters(9, 4, 30, -1, 0);
-    std::srand(6);
-    Population population(sizeOfPopulation, maximalDepthOfTree);
-    std::set<const Unit*> before;
-    for (const auto& unit : population.units)
-        before.insert(unit.get());
-    population.generateNextGeneration();
-    int survivors = 0;
-    for (const auto& unit : population.units)
-        survivors += before.count(unit.get()) != 0 ? 1 : 0;
-    EXPECT_EQ(survivors, 1);
 }
 
 TEST_F(Breeding, MutationCountStaysWithinItsBound) {
@@ -182,7 +282,10 @@ TEST_F(Breeding, MutationCountStaysWithinItsBound) {
                 changed += before.at(unit.get()) != unit->unitToString() ? 1 : 0;
             counts.insert(changed);
         }
-        EXPECT_EQ(*counts.rbegin(), bounds[c]) << cases[c].first << "% of " << cases[c].second;
+        std::set<int> range;
+        for (int count = 0; count <= bounds[c]; ++count)
+            range.insert(count);
+        EXPECT_EQ(counts, range) << cases[c].first << "% of " << cases[c].second;
     }
 }
 
@@ -206,6 +309,31 @@ TEST_F(Breeding, CrossoverOfTwoLeavesSwapsTheParents) {
     }
 }
 
+TEST_F(Breeding, CrossoverTakesNodePairsThatReachTheDepthLimitExactly) {
+    // sin(sin(x)) and a constant under the limit 2: every node pair keeps both children within it.
+    // The swaps at x (depth 2 plus height 0) and at the root (depth 0 plus height 2) reach the
+    // limit exactly, each through one of the two tests, and which test depends on which parent
+    // is drawn first.
+    test::useParameters(2, 2, 50, 10, 0);
+    Population population = populationWith({0.5, 0.5});
+    Unit::eraseTree(population.units[0]->root);
+    population.units[0]->root = node(sineKind, {node(sineKind, {variable()})});
+    std::set<std::pair<std::string, std::string>> children; // the first child, then the second
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::srand(seed);
+        population.crossOver();
+        ASSERT_EQ(population.units.size(), 4u);
+        children.emplace(population.units[2]->unitToString(), population.units[3]->unitToString());
+        population.units.resize(2);
+    }
+    using Texts = std::pair<std::string, std::string>;
+    const std::set<Texts> everyPair = {
+        {"sin(sin((0.5)))", "x"}, {"sin((0.5))", "sin(x)"}, {"(0.5)", "sin(sin(x))"},
+        {"x", "sin(sin((0.5)))"}, {"sin(x)", "sin((0.5))"}, {"sin(sin(x))", "(0.5)"},
+    };
+    EXPECT_EQ(children, everyPair);
+}
+
 TEST_F(Breeding, RedrawsEndWhereTheyCouldRunForever) {
     // Three units, half of the steps reproductions: the wheel rarely meets the one unit left.
     test::useParameters(3, 3, 0, 50, 100);
@@ -227,30 +355,44 @@ TEST_F(Breeding, RedrawsEndWhereTheyCouldRunForever) {
 }
 
 // Unit 0 holds nearly the whole wheel and units 1 and 2 share the sliver at its end: a draw that
-// must avoid unit 0 keeps missing, and after 1000 misses the restricted wheel, which lies almost
-// wholly on unit 2 for the values near the end of the full wheel, decides.
+// must avoid unit 0 keeps missing, and after 1000 misses the restricted wheel of the units it may
+// take decides.
+const std::vector<double> sliverFitness = {1.0, 0.0005, 0.0005};
+
 Population sliverPopulation() {
-    Population population = populationWith({1.0, 0.0005, 0.0005});
+    Population population = populationWith(sliverFitness);
     for (int i = 0; i < 3; ++i)
         population.units[i]->root->value = 10.0 + i;
     return population;
 }
 
+// The position, in the generator's sequence from `seed`, of the first value that the full wheel
+// of sliverPopulation puts past unit 0.
+int firstDrawPastUnitZero(unsigned seed) {
+    const double total = sliverFitness[0] + sliverFitness[1] + sliverFitness[2];
+    std::srand(seed);
+    for (int position = 0;; ++position)
+        if (std::rand() * total / largestRandom >= sliverFitness[0])
+            return position;
+}
+
 struct Redraw {
     unsigned seed;
-    int unit;     // the unit taken
-    int consumed; // the values taken from the generator
+    int pastUnitZero; // the position of the first value past unit 0, which the seed is chosen for
+    int unit;         // the unit taken
+    int consumed;     // the values taken from the generator
 };
 
 TEST_F(Breeding, ReproductionRedrawsAtMostAThousandTimes) {
     const Redraw cases[] = {
-        {14, 1, 1},      // met at once
-        {2, 1, 784},     // met at the 784th draw
-        {4781, 1, 1000}, // met at the 1000th draw, the last one allowed
-        {1774, 2, 1001}, // met only at the 1001st: the restricted wheel decides instead
+        {14, 0, 1, 1},         // met at once
+        {2, 783, 1, 784},      // met at the 784th draw
+        {4781, 999, 1, 1000},  // met at the 1000th draw, the last one allowed
+        {1774, 1000, 2, 1001}, // met only at the 1001st: the restricted wheel decides instead
     };
     for (const Redraw& c : cases) {
         SCOPED_TRACE(c.seed);
+        ASSERT_EQ(firstDrawPastUnitZero(c.seed), c.pastUnitZero) << glibcFixture;
         Population population = sliverPopulation();
         std::vector<bool> selected = {true, false, false};
         std::srand(c.seed);
@@ -266,13 +408,14 @@ TEST_F(Breeding, ReproductionRedrawsAtMostAThousandTimes) {
 TEST_F(Breeding, CrossoverRedrawsItsSecondParentAtMostAThousandTimes) {
     test::useParameters(3, 0, 50, 10, 0);
     const Redraw cases[] = {
-        {14, 0, 2},       // the first parent is unit 1, the second met at once
-        {2, 1, 1 + 783},  // met at the 783rd draw
-        {1774, 1, 1001},  // met at the 1000th draw
-        {19660, 2, 1002}, // met only at the 1001st: the restricted wheel decides instead
+        {14, 0, 0, 2},          // the first parent is unit 1, the second met at once
+        {2, 783, 1, 1 + 783},   // met at the 783rd draw
+        {1774, 1000, 1, 1001},  // met at the 1000th draw
+        {19660, 1001, 2, 1002}, // met only at the 1001st: the restricted wheel decides instead
     };
     for (const Redraw& c : cases) {
         SCOPED_TRACE(c.seed);
+        ASSERT_EQ(firstDrawPastUnitZero(c.seed), c.pastUnitZero) << glibcFixture;
         Population population = sliverPopulation();
         std::srand(c.seed);
         population.crossOver();
@@ -298,6 +441,19 @@ TEST_F(Breeding, TheLastPlaceStillDrawsItsNumber) {
     population.generateNextGeneration();
     const int next = std::rand();
     EXPECT_EQ(next, generatorValue(13, 1 + 1004 + 1 + 1 + 1));
+}
+
+TEST_F(Breeding, DrawsAfterBreedingSeeTheUnitsAsTheyAreThen) {
+    test::useParameters(10, 3, 30, 50, 50);
+    std::srand(21);
+    Population population(sizeOfPopulation, maximalDepthOfTree);
+    population.generateNextGeneration();
+    EXPECT_TRUE(population.wheel.empty());
+    for (const auto& unit : population.units)
+        unit->fitness = 0.0;
+    population.units[4]->fitness = 1.0;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(population.fitnessRandomIndex(), 4);
 }
 
 TEST_F(Breeding, SortPutsTheFittestFirst) {
