@@ -1,4 +1,5 @@
 #include "e2e.h"
+#include "helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,11 @@ namespace {
 
 const std::string program = VAREZAZU_BINARY;
 
-// An instant whose seed makes the sample below converge within a few seconds.
-const std::string brzoSjeme = "2026-01-01 12:00:40";
+// A clock stopped at an instant whose second, as a seed of glibc's rand, makes the sample below
+// converge within a few seconds. The instant is read in UTC wherever the tests run.
+const std::string brziSat = "TZ=UTC0 " + e2e::frozenClock("2026-01-01 12:00:40");
+constexpr unsigned brzoSjeme = 1767268840;
+const std::vector<int> prviRandBrzogSjemena = {1316087959};
 
 const std::string operatoriKvadrata = "+ * / ^\n";
 
@@ -136,6 +140,9 @@ TEST(Pokretanje, MissingUnreadableOrEmptyInputEndsBehindTheTitle) {
 class Kvadrat : public ::testing::Test {
   protected:
     void SetUp() override {
+        ASSERT_EQ(e2e::run(brziSat + "date +%s", mapa.path()).out,
+                  std::to_string(brzoSjeme) + "\n");
+        ASSERT_EQ(randNakon(brzoSjeme, 0), prviRandBrzogSjemena) << glibcRand;
         mapa.write("operatori", operatoriKvadrata);
         mapa.write("uzorak", uzorakKvadrata());
     }
@@ -143,7 +150,7 @@ class Kvadrat : public ::testing::Test {
 };
 
 TEST_F(Kvadrat, RunShowsProgressAndWritesTheScript) {
-    e2e::Terminal terminal(e2e::frozenClock(brzoSjeme) + program, mapa.path(), 200, 30);
+    e2e::Terminal terminal(brziSat + program, mapa.path(), 200, 30);
     ASSERT_EQ(terminal.wait(), 0);
     const auto zaslon = terminal.screen();
     const std::string skripta = mapa.read("ZaGnuplot");
@@ -182,7 +189,7 @@ TEST_F(Kvadrat, RunShowsProgressAndWritesTheScript) {
     e2e::TempDir druga;
     druga.write("operatori", operatoriKvadrata);
     druga.write("uzorak", uzorakKvadrata());
-    const auto ponovo = e2e::run(e2e::frozenClock(brzoSjeme) + program, druga.path());
+    const auto ponovo = e2e::run(brziSat + program, druga.path());
     EXPECT_EQ(ponovo.status, 0);
     EXPECT_EQ(druga.read("ZaGnuplot"), skripta);
     EXPECT_EQ(formulaSaZaslona(ponovo.out), zaslon[15]);
@@ -201,7 +208,7 @@ TEST_F(Kvadrat, UnwritableScriptIsReportedAfterTheFormula) {
         druga.write("operatori", operatoriKvadrata);
         druga.write("uzorak", uzorakKvadrata());
         ASSERT_EQ(e2e::run(slucaj.priprema, druga.path()).status, 0);
-        const auto rezultat = e2e::run(e2e::frozenClock(brzoSjeme) + program, druga.path());
+        const auto rezultat = e2e::run(brziSat + program, druga.path());
         EXPECT_EQ(rezultat.status, 1) << slucaj.opis;
         const std::string formula = formulaSaZaslona(rezultat.out);
         EXPECT_FALSE(formula.empty());

@@ -1,10 +1,12 @@
-// The unit tests' own set-up: hand-built trees, their height, and individuals that hold them.
+// The unit tests' own set-up: hand-built trees, their height, individuals that hold them, and the
+// values of rand that a fixture relies on.
 #pragma once
 
 #include "varezazu.h"
 #include "varezazu_builders.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -49,4 +51,24 @@ inline std::unique_ptr<Jedinka> jedinka(std::unique_ptr<Cvor> stablo) {
     nova->stablo = std::move(stablo);
     nova->nadiDobrotu();
     return nova;
+}
+
+// A fixture chosen for what rand gives after a seed fails with this when the C library is not
+// glibc, whose sequence it was chosen from, instead of failing in the code under test.
+constexpr const char* glibcRand = "the fixture assumes the rand sequence of glibc";
+
+// Seeds rand and draws its first `preskoceno` values, so that the next one is the one after them.
+inline void postaviRand(unsigned sjeme, int preskoceno) {
+    std::srand(sjeme);
+    for (int i = 0; i < preskoceno; ++i)
+        std::rand();
+}
+
+// The `broj` values that rand gives after `sjeme` once its first `preskoceno` values are drawn.
+inline std::vector<int> randNakon(unsigned sjeme, int preskoceno, int broj = 1) {
+    postaviRand(sjeme, preskoceno);
+    std::vector<int> vrijednosti;
+    for (int i = 0; i < broj; ++i)
+        vrijednosti.push_back(std::rand());
+    return vrijednosti;
 }

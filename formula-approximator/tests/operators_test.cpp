@@ -71,6 +71,9 @@ TEST(Krizanje, ReplacesTheReceivingSubtreeByACopyOfTheDonors) {
     for (const auto& slucaj : slucajevi) {
         auto primatelj = jedinka(std::make_unique<Cvor>(slucaj.primatelj.get()));
         auto davatelj = jedinka(std::make_unique<Cvor>(slucaj.davatelj.get()));
+        // No fitness can be negative: a child that kept this one was not evaluated again, even
+        // where its tree is the first parent's.
+        primatelj->dobrota = -1;
         std::set<std::string> djeca;
         for (int i = 0; i < 100; ++i) {
             const auto dijete = Krizaj(primatelj.get(), davatelj.get());
@@ -80,6 +83,7 @@ TEST(Krizanje, ReplacesTheReceivingSubtreeByACopyOfTheDonors) {
         }
         EXPECT_EQ(djeca, slucaj.djeca);
         EXPECT_EQ(primatelj->ToStr(), slucaj.primatelj->ToStr());
+        EXPECT_EQ(primatelj->dobrota, -1);
         EXPECT_EQ(davatelj->ToStr(), slucaj.davatelj->ToStr());
     }
 }
@@ -107,50 +111,35 @@ TEST(Krizanje, ManyCrossoversAndMutationsKeepParentsAndHeights) {
     }
 }
 
-TEST(Mutacija, KeepsTheHeightOfAFullChain) {
-    postaviTablice({"sin"}, 2);
-    uzorak.emplace_back(0.5, 0.5, 0);
-    // A chain of twelve sines: mutating the node at depth 11 may only regrow single terminals.
-    const auto lanac = jedinka(full(MaksDubina));
-    ASSERT_EQ(visina(lanac->stablo.get()), MaksDubina);
-    int promjene = 0;
-    for (int i = 0; i < 4000; ++i) {
-        Jedinka kopija(lanac.get());
-        kopija.Mutiraj();
-        ASSERT_LE(visina(kopija.stablo.get()), MaksDubina) << kopija.ToStr();
-        promjene += kopija.ToStr() != lanac->ToStr();
-        const auto ocjena = jedinka(std::make_unique<Cvor>(kopija.stablo.get()));
-        ASSERT_EQ(ocjena->dobrota, kopija.dobrota);
+TEST(Mutacija, KeepsTreesWithinTheHeightLimitAndReachesIt) {
+    const struct {
+        const char* opis;
+        unsigned sjeme;
+        std::unique_ptr<Cvor> (*stablo)();
+    } slucajevi[] = {
+        // Mutating the node at depth 11 may only regrow single terminals.
+        {"a chain of twelve sines", 2, [] { return full(MaksDubina); }},
+        // Below the root at depth 0 a full regrowth reaches depth 12 exactly.
+        {"sin of x", 10, [] { return cvor(op("sin"), x()); }},
+    };
+    for (const auto& slucaj : slucajevi) {
+        postaviTablice({"sin"}, slucaj.sjeme);
+        uzorak.emplace_back(0.5, 0.5, 0);
+        const auto izvor = jedinka(slucaj.stablo());
+        int najvisa = 0;
+        int promjene = 0;
+        for (int i = 0; i < 4000; ++i) {
+            Jedinka kopija(izvor.get());
+            kopija.Mutiraj();
+            ASSERT_LE(visina(kopija.stablo.get()), MaksDubina) << kopija.ToStr();
+            najvisa = std::max(najvisa, visina(kopija.stablo.get()));
+            promjene += kopija.ToStr() != izvor->ToStr();
+            const auto ocjena = jedinka(std::make_unique<Cvor>(kopija.stablo.get()));
+            ASSERT_EQ(ocjena->dobrota, kopija.dobrota);
+        }
+        EXPECT_EQ(najvisa, MaksDubina) << slucaj.opis;
+        EXPECT_GT(promjene, 50) << slucaj.opis;
     }
-    EXPECT_GT(promjene, 50);
-}
-
-} // namespace
-
-namespace {
-
-TEST(Mutacija, RegrowsBelowTheRootUpToTheHeightLimit) {
-    postaviTablice({"sin"}, 10);
-    uzorak.emplace_back(0.5, 0.5, 0);
-    // Below a root at depth 0 a full regrowth reaches depth 12 exactly, and never deeper.
-    const auto izvor = jedinka(cvor(op("sin"), x()));
-    int najvisa = 0;
-    for (int i = 0; i < 4000; ++i) {
-        Jedinka kopija(izvor.get());
-        kopija.Mutiraj();
-        najvisa = std::max(najvisa, visina(kopija.stablo.get()));
-    }
-    EXPECT_EQ(najvisa, MaksDubina);
-}
-
-TEST(Krizanje, ChildIsAlwaysEvaluatedAgain) {
-    postaviTablice({"+", "sin"}, 8);
-    uzorak.emplace_back(1, 1, 0);
-    const auto primatelj = jedinka(primjer());
-    const auto davatelj = jedinka(x());
-    primatelj->dobrota = -1;
-    for (int i = 0; i < 50; ++i)
-        EXPECT_GE(Krizaj(primatelj.get(), davatelj.get())->dobrota, 0.0);
 }
 
 TEST(Mutacija, ActsInOneCallOfTwentyAndOnlyThenEvaluates) {
@@ -171,6 +160,32 @@ TEST(Mutacija, ActsInOneCallOfTwentyAndOnlyThenEvaluates) {
         }
     }
     EXPECT_NEAR(ocijenjene / 20000.0, 0.05, 0.01);
+}
+
+TEST(Mutacija, ActsUpToADrawOfFivePerCent) {
+    // The two values of rnd01 next to 0.05, which no value of rand gives exactly: 107374182 /
+    // 2147483647 lies just below it, 107374183 / 2147483647 just above.
+    const struct {
+        unsigned sjeme;
+        int preskoceno;
+        int vrijednost;
+        bool mutira;
+    } slucajevi[] = {
+        {674918, 1755, 107374182, true},
+        {699518, 1005, 107374183, false},
+    };
+    postaviTablice({"+", "sin"});
+    uzorak.emplace_back(1, 1, 0);
+    const auto izvor = jedinka(primjer());
+    for (const auto& slucaj : slucajevi) {
+        ASSERT_EQ(randNakon(slucaj.sjeme, slucaj.preskoceno), std::vector<int>{slucaj.vrijednost})
+            << glibcRand;
+        Jedinka kopija(izvor.get());
+        kopija.dobrota = -1;
+        postaviRand(slucaj.sjeme, slucaj.preskoceno);
+        kopija.Mutiraj();
+        EXPECT_EQ(kopija.dobrota != -1, slucaj.mutira) << slucaj.vrijednost;
+    }
 }
 
 } // namespace

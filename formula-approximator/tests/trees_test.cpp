@@ -91,9 +91,8 @@ TEST(Slucajno, Rnd01StaysBelowOne) {
         ASSERT_LT(r, 1.0);
     }
     // With this seed the 100456th value of rand is its largest, 2147483647, which gives 0.
-    std::srand(8406);
-    for (int i = 1; i < 100456; ++i)
-        std::rand();
+    ASSERT_EQ(randNakon(8406, 100455), std::vector<int>{2147483647}) << glibcRand;
+    postaviRand(8406, 100455);
     EXPECT_EQ(rnd01(), 0.0);
 }
 
