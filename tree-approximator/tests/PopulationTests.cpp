@@ -265,8 +265,8 @@ TEST_F(Breeding, ReproductionsKeepTheirUnitsAndCrossoversReplaceTheRest) {
 
 TEST_F(Breeding, MutationCountStaysWithinItsBound) {
     // (percentage, N): the bound is percentage * N / 100 in integers.
-    const std::pair<int, int> cases[] = {{10, 25}, {10, 29}, {3, 30}, {0, 20}};
-    const int bounds[] = {2, 2, 0, 0};
+    const std::pair<int, int> cases[] = {{10, 25}, {10, 29}, {20, 5}, {3, 30}, {0, 20}};
+    const int bounds[] = {2, 2, 1, 0, 0};
     for (std::size_t c = 0; c < std::size(cases); ++c) {
         test::useParameters(cases[c].second, 4, 30, 100, cases[c].first);
         std::set<int> counts;
@@ -309,29 +309,51 @@ TEST_F(Breeding, CrossoverOfTwoLeavesSwapsTheParents) {
     }
 }
 
-TEST_F(Breeding, CrossoverTakesNodePairsThatReachTheDepthLimitExactly) {
-    // sin(sin(x)) and a constant under the limit 2: every node pair keeps both children within it.
-    // The swaps at x (depth 2 plus height 0) and at the root (depth 0 plus height 2) reach the
-    // limit exactly, each through one of the two tests, and which test depends on which parent
-    // is drawn first.
-    test::useParameters(2, 2, 50, 10, 0);
-    Population population = populationWith({0.5, 0.5});
-    Unit::eraseTree(population.units[0]->root);
-    population.units[0]->root = node(sineKind, {node(sineKind, {variable()})});
-    std::set<std::pair<std::string, std::string>> children; // the first child, then the second
-    for (unsigned seed = 1; seed <= 200; ++seed) {
-        std::srand(seed);
-        population.crossOver();
-        ASSERT_EQ(population.units.size(), 4u);
-        children.emplace(population.units[2]->unitToString(), population.units[3]->unitToString());
-        population.units.resize(2);
-    }
-    using Texts = std::pair<std::string, std::string>;
-    const std::set<Texts> everyPair = {
-        {"sin(sin((0.5)))", "x"}, {"sin((0.5))", "sin(x)"}, {"(0.5)", "sin(sin(x))"},
-        {"x", "sin(sin((0.5)))"}, {"sin(x)", "sin((0.5))"}, {"sin(sin(x))", "(0.5)"},
+TEST_F(Breeding, CrossoverTakesEveryNodePairWithinTheDepthLimitAndNoOther) {
+    // Parents of height 2 under the limit 2. Beside sin(sin(x)), a constant can stand anywhere:
+    // the swaps at x (depth 2 plus height 0) and at the root (depth 0 plus height 2) reach the
+    // limit exactly, each through one of the two tests, and which test depends on which parent is
+    // drawn first. Beside cos(cos(x)), only nodes at the same depth can change places, and each
+    // such pair reaches the limit: a stricter test would draw there forever, so a first case that
+    // fails ends the test.
+    using Texts = std::pair<std::string, std::string>; // the first child, then the second
+    struct Case {
+        x* (*second)();
+        std::set<Texts> children;
     };
-    EXPECT_EQ(children, everyPair);
+    const Case cases[] = {
+        {[] { return constant(0.5); },
+         {{"sin(sin((0.5)))", "x"},
+          {"sin((0.5))", "sin(x)"},
+          {"(0.5)", "sin(sin(x))"},
+          {"x", "sin(sin((0.5)))"},
+          {"sin(x)", "sin((0.5))"},
+          {"sin(sin(x))", "(0.5)"}}},
+        {[] { return node(cosineKind, {node(cosineKind, {variable()})}); },
+         {{"sin(sin(x))", "cos(cos(x))"},
+          {"cos(cos(x))", "sin(sin(x))"},
+          {"sin(cos(x))", "cos(sin(x))"},
+          {"cos(sin(x))", "sin(cos(x))"}}},
+    };
+    test::useParameters(2, 2, 50, 10, 0);
+    for (const Case& c : cases) {
+        Population population = populationWith({0.5, 0.5});
+        for (const auto& unit : population.units)
+            Unit::eraseTree(unit->root);
+        population.units[0]->root = node(sineKind, {node(sineKind, {variable()})});
+        population.units[1]->root = c.second();
+        SCOPED_TRACE(population.units[1]->unitToString());
+        std::set<Texts> children;
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            std::srand(seed);
+            population.crossOver();
+            ASSERT_EQ(population.units.size(), 4u);
+            children.emplace(population.units[2]->unitToString(),
+                             population.units[3]->unitToString());
+            population.units.resize(2);
+        }
+        ASSERT_EQ(children, c.children);
+    }
 }
 
 TEST_F(Breeding, RedrawsEndWhereTheyCouldRunForever) {
