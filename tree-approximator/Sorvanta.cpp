@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -21,6 +24,12 @@ constexpr const char* parametersFile = "parameters.in";
 constexpr const char* pointsFile = "points.in";
 constexpr const char* reportFileName = "report.out";
 constexpr const char* plottingFileName = "plotting.out";
+
+// Each input file is read in parts of readPartSize bytes, and its items must end within its first
+// maximalInputMebibytes MiB; practical files are a few kilobytes.
+constexpr std::size_t readPartSize = 64 * 1024;
+constexpr std::size_t maximalInputMebibytes = 16;
+constexpr std::size_t maximalInputSize = maximalInputMebibytes * 1024 * 1024;
 
 static_assert(RAND_MAX == 2147483647, "the random draws assume rand's largest value 2147483647");
 constexpr double largestRandom = 2147483647.0;
@@ -56,27 +65,23 @@ constexpr CatalogueRow nodeCatalogue[] = {
 };
 
 // The whitespace-separated items of an input file, read the way formatted input reads them: an
-// integer or a number takes as much of the text as forms one, a word runs to the next blank.
+// integer or a number takes as much of the text as forms one, a word runs to the next blank. The
+// file is read only as far as its items go, and those must end within its first maximalInputSize
+// bytes, so that a file without end (a device, a pipe that keeps writing) is refused.
 class InputText {
   public:
     enum class Outcome { read, missing, outOfRange };
 
-    explicit InputText(const char* name) {
-        std::FILE* file = std::fopen(name, "r");
-        if (file == nullptr)
+    explicit InputText(const char* name) : name_(name), file_(std::fopen(name, "r")) {
+        if (file_ == nullptr)
             failWith(name, std::string("cannot be opened: ") + std::strerror(errno));
-        char buffer[4096];
-        for (std::size_t count; (count = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            text_.append(buffer, count);
-        const bool failed = std::ferror(file) != 0;
-        const int error = errno;
-        std::fclose(file);
-        if (failed)
-            failWith(name, std::string("cannot be read: ") + std::strerror(error));
     }
+    ~InputText() { std::fclose(file_); }
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
 
     Outcome readInt(int& value) {
-        if (!skipBlanks())
+        if (!nextItem())
             return Outcome::missing;
         const char* start = text_.c_str() + position_;
         char* end = nullptr;
@@ -92,7 +97,7 @@ class InputText {
     }
 
     bool readDouble(double& value) {
-        if (!skipBlanks())
+        if (!nextItem())
             return false;
         const char* start = text_.c_str() + position_;
         char* end = nullptr;
@@ -105,7 +110,7 @@ class InputText {
     }
 
     bool readWord(std::string& word) {
-        if (!skipBlanks())
+        if (!nextItem())
             return false;
         const std::size_t start = position_;
         while (position_ < text_.size() && !isBlank(text_[position_]))
@@ -117,14 +122,53 @@ class InputText {
   private:
     static bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-    bool skipBlanks() {
-        while (position_ < text_.size() && isBlank(text_[position_]))
-            ++position_;
-        return position_ < text_.size();
+    // Skips the blanks in front of the next item and brings that item whole into text_, followed
+    // by a blank or by the end of the file; false when the file ends first.
+    bool nextItem() {
+        while (position_ == text_.size() || isBlank(text_[position_])) {
+            if (position_ == text_.size()) {
+                text_.clear();
+                position_ = 0;
+                if (!readMore())
+                    return false;
+            } else {
+                ++position_;
+            }
+        }
+        for (std::size_t end = position_;; ++end) {
+            if (end == text_.size()) {
+                text_.erase(0, position_);
+                end -= position_;
+                position_ = 0;
+                if (!readMore())
+                    return true;
+            }
+            if (isBlank(text_[end]))
+                return true;
+        }
     }
 
+    // Appends the next part of the file to text_; false at its end.
+    bool readMore() {
+        const std::size_t kept = text_.size();
+        text_.resize(kept + readPartSize);
+        const std::size_t count = std::fread(&text_[kept], 1, readPartSize, file_);
+        const int error = errno;
+        text_.resize(kept + count);
+        if (std::ferror(file_) != 0)
+            failWith(name_, std::string("cannot be read: ") + std::strerror(error));
+        bytesRead_ += count;
+        if (bytesRead_ > maximalInputSize)
+            failWith(name_, "its items do not end within its first " +
+                                std::to_string(maximalInputMebibytes) + " MiB");
+        return count > 0;
+    }
+
+    const char* name_;
+    std::FILE* file_;
     std::string text_;
     std::size_t position_ = 0;
+    std::size_t bytesRead_ = 0;
 };
 
 int readCount(InputText& text, const char* file, const std::string& what) {
@@ -223,6 +267,9 @@ void initializeParameters() {
     }
     requireAtLeast("sizeOfPopulation", sizeOfPopulation, 3);
     requireAtLeast("maximalDepthOfTree", maximalDepthOfTree, 0);
+    if (maximalDepthOfTree > deepestTreeLimit)
+        failWith(parametersFile, "maximalDepthOfTree is " + std::to_string(maximalDepthOfTree) +
+                                     ", must be at most " + std::to_string(deepestTreeLimit));
     if (unitsToPlot == 1)
         failWith(parametersFile, "unitsToPlot is 1, must not be 1");
     if (mutationProbability < 0 || mutationProbability > 100)
@@ -291,7 +338,7 @@ void closeOutput(std::FILE* file, const std::string& name) {
 }
 
 void forPlotting(std::FILE* plottingFile, int entryIndex, int entryCount, const Unit* unit) {
-    const std::string formula = unit->unitToString();
+    const std::string formula = unit->unitToString(ConstantText::real);
     std::fprintf(plottingFile, "plot \"plotSample.in\", \"evalSample[%d].out\", %s\n",
                  entryIndex + 1, formula.c_str());
     std::fprintf(plottingFile, "pause -1 \"[%d/%d]   fitness: %.6f\"\n\n", entryIndex + 1,
@@ -319,10 +366,34 @@ void onScreen(const std::vector<std::unique_ptr<Unit>>& bestHistory) {
     std::fflush(stdout);
 }
 
+namespace {
+
+// Adds the generation's block to the report in one write, once it is complete: a run that is
+// stopped keeps every block it finished, each whole, however long its formulas.
+void reportGeneration(const Population& population, int generation, std::FILE* reportFile) {
+    char* block = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&block, &size);
+    if (memory == nullptr)
+        failWith("memory", "a report block cannot be allocated");
+    population.report(memory, generation);
+    const bool written = std::ferror(memory) == 0;
+    const bool complete = std::fclose(memory) == 0 && written;
+    if (complete)
+        std::fwrite(block, 1, size, reportFile);
+    std::free(block);
+    if (!complete)
+        failWith("memory", "a report block cannot be allocated");
+}
+
+} // namespace
+
 void performGP() {
     Population population(sizeOfPopulation, maximalDepthOfTree);
     std::vector<std::unique_ptr<Unit>> bestHistory;
     std::FILE* reportFile = createOutput(reportFileName);
+    // Unbuffered, so that each block goes to the file in the one write of reportGeneration.
+    std::setvbuf(reportFile, nullptr, _IONBF, 0);
     for (int generation = 0; generation < numberOfIterations; ++generation) {
         const Unit& best = *population.units[0];
         if (generation == 0 || best.fitness > bestHistory.back()->fitness) {
@@ -331,7 +402,7 @@ void performGP() {
                 bestHistory.erase(bestHistory.begin());
             onScreen(bestHistory);
         }
-        population.report(reportFile, generation);
+        reportGeneration(population, generation, reportFile);
         population.generateNextGeneration();
     }
     closeOutput(reportFile, reportFileName);
@@ -347,12 +418,18 @@ void performGP() {
 
 #ifndef SORVANTA_NO_MAIN
 int main() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    initializeAllNodes();
-    initializeAvailableNodes();
-    initializeParameters();
-    initializeInputVector();
-    performGP();
+    try {
+        std::srand(static_cast<unsigned>(std::time(nullptr)));
+        initializeAllNodes();
+        initializeAvailableNodes();
+        initializeParameters();
+        initializeInputVector();
+        performGP();
+    } catch (const std::exception& error) {
+        // Nothing in the run throws but the standard library, when it cannot have the memory it
+        // asks for.
+        failWith("memory", std::string("exhausted (") + error.what() + ")");
+    }
     return 0;
 }
 #endif

@@ -49,6 +49,10 @@ extern int operandProbability;
 extern int reproductionProbability;
 extern int mutationProbability;
 
+// The deepest tree that "parameters.in" may ask for: every walk over a tree recurses once per
+// level, and at this depth the deepest of them needs a small part of the stack.
+constexpr int deepestTreeLimit = 1000;
+
 // The sample, sorted by ascending y, and its range.
 extern std::vector<Point> inputVector;
 extern int sizeOfInputVector;

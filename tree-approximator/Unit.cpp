@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -25,26 +26,102 @@ x** allocateChildren(int arity) {
     return static_cast<x**>(allocate(sizeof(x*) * static_cast<std::size_t>(arity)));
 }
 
+// What each kind with operands computes: the one home of the kinds' arithmetic, which the walk of
+// one point and the block evaluation both apply.
+double identity(double a) {
+    return a;
+}
+double negation(double a) {
+    return -a;
+}
+double absolute(double a) {
+    return std::fabs(a);
+}
+double sum(double a, double b) {
+    return a + b;
+}
+double difference(double a, double b) {
+    return a - b;
+}
+double product(double a, double b) {
+    return a * b;
+}
 double quotient(double dividend, double divisor) {
     if (divisor == 0.0)
         divisor = zeroDivisorSubstitute;
     return dividend / divisor;
 }
-
-// One block of values per depth, for the second operands of the nodes at that depth. A block is
-// allocated the first time a tree reaches its depth and kept, so evaluations allocate nothing once
-// the deepest tree has been met, however deep trees grow.
-std::vector<std::unique_ptr<double[]>> secondOperandBlocks;
-
-double* secondOperandBlock(int depth) {
-    while (static_cast<int>(secondOperandBlocks.size()) <= depth)
-        secondOperandBlocks.push_back(std::make_unique<double[]>(Unit::blockSize));
-    return secondOperandBlocks[depth].get();
+double power(double base, double exponent) {
+    return std::pow(base, exponent);
 }
+double sine(double a) {
+    return std::sin(a);
+}
+double cosine(double a) {
+    return std::cos(a);
+}
+double exponential(double a) {
+    return std::exp(a);
+}
+
+template <double (*operation)(double)> struct Unary {
+    static constexpr int arity = 1;
+    double operator()(double a) const { return operation(a); }
+};
+
+template <double (*operation)(double, double)> struct Binary {
+    static constexpr int arity = 2;
+    double operator()(double a, double b) const { return operation(a, b); }
+};
+
+// Hands the operation of `kind`, a kind with operands, to `apply`, which gives it its operands.
+template <typename Apply> auto withOperation(int kind, Apply apply) {
+    switch (kind) {
+    case negationKind:
+        return apply(Unary<negation>{});
+    case absoluteKind:
+        return apply(Unary<absolute>{});
+    case sumKind:
+        return apply(Binary<sum>{});
+    case differenceKind:
+        return apply(Binary<difference>{});
+    case productKind:
+        return apply(Binary<product>{});
+    case quotientKind:
+        return apply(Binary<quotient>{});
+    case powerKind:
+        return apply(Binary<power>{});
+    case sineKind:
+        return apply(Unary<sine>{});
+    case cosineKind:
+        return apply(Unary<cosine>{});
+    case exponentialKind:
+        return apply(Unary<exponential>{});
+    case unaryPlusKind:
+    default: // trees hold only the kinds of the catalogue
+        return apply(Unary<identity>{});
+    }
+}
+
+// Room for the second operands of the block evaluation, one block per depth: a node's first
+// operand is computed into the node's own output, its second into the block of the node's depth,
+// which nothing below the node writes. A block is made the first time a tree reaches its depth.
+class OperandBlocks {
+  public:
+    double* at(int depth) {
+        while (static_cast<int>(blocks_.size()) <= depth)
+            blocks_.emplace_back(Unit::blockSize);
+        return blocks_[static_cast<std::size_t>(depth)].data();
+    }
+
+  private:
+    std::vector<std::vector<double>> blocks_;
+};
 
 struct Block {
     const double* xValues;
     int count;
+    OperandBlocks& secondOperands;
 };
 
 // The values of a subtree over a block. A subtree without the variable has the same value at every
@@ -56,9 +133,11 @@ struct Values {
 
 Values blockValues(const x* subtree, int depth, const Block& block, double* out);
 
+// A node with one operand and one with two, each a function of its own for each operation: the walk
+// recurses through them, so they are kept out of line to keep the frames of the walk small.
 template <typename Operation>
-Values unaryValues(const x* subtree, int depth, const Block& block, double* out,
-                   Operation operation) {
+[[gnu::noinline]] Values unaryValues(const x* subtree, int depth, const Block& block, double* out,
+                                     Operation operation) {
     const Values a = blockValues(subtree->children[0], depth + 1, block, out);
     if (a.uniform) {
         out[0] = operation(a.data[0]);
@@ -69,13 +148,13 @@ Values unaryValues(const x* subtree, int depth, const Block& block, double* out,
     return {out, false};
 }
 
-// The first operand is computed into `out` itself, the second into the block of this depth, which
-// nothing below this node writes.
+// The first operand is computed into `out` itself, the second into the block of this depth.
 template <typename Operation>
-Values binaryValues(const x* subtree, int depth, const Block& block, double* out,
-                    Operation operation) {
+[[gnu::noinline]] Values binaryValues(const x* subtree, int depth, const Block& block, double* out,
+                                      Operation operation) {
     const Values a = blockValues(subtree->children[0], depth + 1, block, out);
-    const Values b = blockValues(subtree->children[1], depth + 1, block, secondOperandBlock(depth));
+    const Values b =
+        blockValues(subtree->children[1], depth + 1, block, block.secondOperands.at(depth));
     if (a.uniform && b.uniform) {
         out[0] = operation(a.data[0], b.data[0]);
         return {out, true};
@@ -95,48 +174,74 @@ Values binaryValues(const x* subtree, int depth, const Block& block, double* out
     return {out, false};
 }
 
-// The values of `subtree` at the block's points: in `out`, or where they already stand (the
-// points' x values for the variable, the operand's values for "++"), so leaves copy nothing.
+// The values of `subtree` at the block's points: in `out`, or, for the variable, where they already
+// stand.
 Values blockValues(const x* subtree, int depth, const Block& block, double* out) {
-    switch (subtree->nodeKind) {
-    case constantKind:
+    if (subtree->nodeKind == constantKind) {
         out[0] = subtree->value;
         return {out, true};
-    case variableKind:
-        return {block.xValues, false};
-    case unaryPlusKind:
-        return blockValues(subtree->children[0], depth + 1, block, out);
-    case negationKind:
-        return unaryValues(subtree, depth, block, out, [](double a) { return -a; });
-    case absoluteKind:
-        return unaryValues(subtree, depth, block, out, [](double a) { return std::fabs(a); });
-    case sumKind:
-        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a + b; });
-    case differenceKind:
-        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a - b; });
-    case productKind:
-        return binaryValues(subtree, depth, block, out, [](double a, double b) { return a * b; });
-    case quotientKind:
-        return binaryValues(subtree, depth, block, out,
-                            [](double a, double b) { return quotient(a, b); });
-    case powerKind:
-        return binaryValues(subtree, depth, block, out,
-                            [](double a, double b) { return std::pow(a, b); });
-    case sineKind:
-        return unaryValues(subtree, depth, block, out, [](double a) { return std::sin(a); });
-    case cosineKind:
-        return unaryValues(subtree, depth, block, out, [](double a) { return std::cos(a); });
-    case exponentialKind:
-        return unaryValues(subtree, depth, block, out, [](double a) { return std::exp(a); });
     }
-    out[0] = 0.0;
-    return {out, true};
+    if (subtree->nodeKind == variableKind)
+        return {block.xValues, false};
+    return withOperation(subtree->nodeKind, [subtree, depth, &block, out](auto operation) {
+        if constexpr (decltype(operation)::arity == 1)
+            return unaryValues(subtree, depth, block, out, operation);
+        else
+            return binaryValues(subtree, depth, block, out, operation);
+    });
 }
 
-std::string numberText(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
+int operandCount(int kind) {
+    return withOperation(kind, [](auto operation) { return decltype(operation)::arity; });
+}
+
+// A constant's number as an output string stream in its default state writes it, which is printf's
+// %g; for Gnuplot, a whole number also gets a decimal point, since Gnuplot would otherwise divide
+// and raise such numbers as integers.
+void appendNumber(double value, ConstantText constants, std::string& text) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%g", value);
+    text += number;
+    const bool whole = std::strspn(number, "-0123456789") == std::strlen(number);
+    if (constants == ConstantText::real && whole)
+        text += ".0";
+}
+
+// The formula text of each kind with operands, by kind (the two leaves write their own): its first
+// operand stands between `open` and `between`, its second, if it has one, between `between` and
+// `close`.
+struct FormulaPieces {
+    const char* open;
+    const char* between;
+    const char* close;
+};
+
+constexpr FormulaPieces formulaPieces[] = {
+    {"", "", ""},      {"", "", ""},       {"(+ (", "", "))"}, {"(- (", "", "))"},
+    {"abs(", "", ")"}, {"(", " + ", ")"},  {"(", " - ", ")"},  {"(", " * ", ")"},
+    {"(", " / ", ")"}, {"(", " ** ", ")"}, {"sin(", "", ")"},  {"cos(", "", ")"},
+    {"exp(", "", ")"},
+};
+
+void appendText(const x* subtree, ConstantText constants, std::string& text) {
+    if (subtree->nodeKind == constantKind) {
+        text += '(';
+        appendNumber(subtree->value, constants, text);
+        text += ')';
+        return;
+    }
+    if (subtree->nodeKind == variableKind) {
+        text += 'x';
+        return;
+    }
+    const FormulaPieces& pieces = formulaPieces[subtree->nodeKind];
+    text += pieces.open;
+    appendText(subtree->children[0], constants, text);
+    if (operandCount(subtree->nodeKind) == 2) {
+        text += pieces.between;
+        appendText(subtree->children[1], constants, text);
+    }
+    text += pieces.close;
 }
 
 } // namespace
@@ -223,89 +328,38 @@ void Unit::getTreeInformation(TreeInformation& information) {
 }
 
 double Unit::evaluateTree(const x* subtree, double xValue) {
-    switch (subtree->nodeKind) {
-    case constantKind:
+    if (subtree->nodeKind == constantKind)
         return subtree->value;
-    case variableKind:
+    if (subtree->nodeKind == variableKind)
         return xValue;
-    case unaryPlusKind:
-        return evaluateTree(subtree->children[0], xValue);
-    case negationKind:
-        return -evaluateTree(subtree->children[0], xValue);
-    case absoluteKind:
-        return std::fabs(evaluateTree(subtree->children[0], xValue));
-    case sumKind:
-        return evaluateTree(subtree->children[0], xValue) +
-               evaluateTree(subtree->children[1], xValue);
-    case differenceKind:
-        return evaluateTree(subtree->children[0], xValue) -
-               evaluateTree(subtree->children[1], xValue);
-    case productKind:
-        return evaluateTree(subtree->children[0], xValue) *
-               evaluateTree(subtree->children[1], xValue);
-    case quotientKind: {
-        const double divisor = evaluateTree(subtree->children[1], xValue);
-        return quotient(evaluateTree(subtree->children[0], xValue), divisor);
-    }
-    case powerKind:
-        return std::pow(evaluateTree(subtree->children[0], xValue),
-                        evaluateTree(subtree->children[1], xValue));
-    case sineKind:
-        return std::sin(evaluateTree(subtree->children[0], xValue));
-    case cosineKind:
-        return std::cos(evaluateTree(subtree->children[0], xValue));
-    case exponentialKind:
-        return std::exp(evaluateTree(subtree->children[0], xValue));
-    }
-    return 0.0;
+    return withOperation(subtree->nodeKind, [subtree, xValue](auto operation) {
+        const double a = evaluateTree(subtree->children[0], xValue);
+        if constexpr (decltype(operation)::arity == 1)
+            return operation(a);
+        else
+            return operation(a, evaluateTree(subtree->children[1], xValue));
+    });
 }
 
 void Unit::evaluateBlock(const x* subtree, const double* xValues, int count, double* values) {
-    const Values computed = blockValues(subtree, 0, Block{xValues, count}, values);
+    // The evaluation's own room, one per thread, kept from call to call: once the deepest tree of
+    // the run has been met, evaluations allocate nothing.
+    thread_local OperandBlocks secondOperands;
+    const Values computed = blockValues(subtree, 0, Block{xValues, count, secondOperands}, values);
     if (computed.uniform)
         std::fill_n(values, count, computed.data[0]);
     else if (computed.data != values)
         std::copy_n(computed.data, count, values);
 }
 
-std::string Unit::treeToString(const x* subtree) {
-    const auto operand = [subtree](int i) { return treeToString(subtree->children[i]); };
-    const auto binary = [&operand](const char* sign) {
-        return "(" + operand(0) + sign + operand(1) + ")";
-    };
-    switch (subtree->nodeKind) {
-    case constantKind:
-        return "(" + numberText(subtree->value) + ")";
-    case variableKind:
-        return "x";
-    case unaryPlusKind:
-        return "(+ (" + operand(0) + "))";
-    case negationKind:
-        return "(- (" + operand(0) + "))";
-    case absoluteKind:
-        return "abs(" + operand(0) + ")";
-    case sumKind:
-        return binary(" + ");
-    case differenceKind:
-        return binary(" - ");
-    case productKind:
-        return binary(" * ");
-    case quotientKind:
-        return binary(" / ");
-    case powerKind:
-        return binary(" ** ");
-    case sineKind:
-        return "sin(" + operand(0) + ")";
-    case cosineKind:
-        return "cos(" + operand(0) + ")";
-    case exponentialKind:
-        return "exp(" + operand(0) + ")";
-    }
-    return std::string();
+std::string Unit::treeToString(const x* subtree, ConstantText constants) {
+    std::string text;
+    appendText(subtree, constants, text);
+    return text;
 }
 
-std::string Unit::unitToString() const {
-    return treeToString(root);
+std::string Unit::unitToString(ConstantText constants) const {
+    return treeToString(root, constants);
 }
 
 void Unit::evaluateUnit() {

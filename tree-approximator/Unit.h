@@ -11,6 +11,10 @@
 // the height of its subtree.
 using TreeInformation = std::vector<std::pair<x**, std::pair<int, int>>>;
 
+// How a formula writes its constants: as the report and the screen show them, or as Gnuplot must
+// read them, each with a decimal point or an exponent, so that it computes in reals.
+enum class ConstantText { plain, real };
+
 class Unit {
   public:
     x* root;
@@ -35,8 +39,8 @@ class Unit {
     // The values of `subtree` at `count` points (1 to blockSize) into `values`: the arithmetic of
     // evaluateTree, done one node at a time over the whole block.
     static void evaluateBlock(const x* subtree, const double* xValues, int count, double* values);
-    static std::string treeToString(const x* subtree);
-    std::string unitToString() const;
+    static std::string treeToString(const x* subtree, ConstantText constants = ConstantText::plain);
+    std::string unitToString(ConstantText constants = ConstantText::plain) const;
 
     void evaluateUnit();
 };

@@ -1,13 +1,18 @@
 #include "e2e.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,6 +37,15 @@ void writeInput(const e2e::TempDir& dir, const Files& changes) {
         if (content != "<missing>")
             dir.write(name, content);
 }
+
+std::string exampleFile(const std::string& name) {
+    std::ifstream in(std::filesystem::path(SORVANTA_EXAMPLE) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The sample of the example, whose points and nodes stand for an ordinary run.
+const Files exampleInput = {{"nodes.in", exampleFile("nodes.in")},
+                            {"points.in", exampleFile("points.in")}};
 
 TEST(BadInput, EndsWithOneLineAndStatusOneBeforeWritingAnything) {
     struct Case {
@@ -59,6 +73,16 @@ TEST(BadInput, EndsWithOneLineAndStatusOneBeforeWritingAnything) {
          "parameters.in: sizeOfPopulation is 2, must be at least 3"},
         {{{"parameters.in", "20 -1 5 3 30 10 10"}},
          "parameters.in: maximalDepthOfTree is -1, must be at least 0"},
+        {{{"parameters.in", "20 1001 5 3 30 10 10"}},
+         "parameters.in: maximalDepthOfTree is 1001, must be at most 1000"},
+        {{{"parameters.in", "3 20000 1 0 -1 0 0"},
+          {"nodes.in", "1 var 1 abs"},
+          {"points.in", "1 0 0"}},
+         "parameters.in: maximalDepthOfTree is 20000, must be at most 1000"},
+        {{{"parameters.in", "20 2147483647 5 0 30 10 10"},
+          {"nodes.in", exampleInput.at("nodes.in")},
+          {"points.in", exampleInput.at("points.in")}},
+         "parameters.in: maximalDepthOfTree is 2147483647, must be at most 1000"},
         {{{"parameters.in", "20 3 5 1 30 10 10"}},
          "parameters.in: unitsToPlot is 1, must not be 1"},
         {{{"parameters.in", "20 3 5 3 30 10 101"}},
@@ -101,6 +125,132 @@ TEST(BadInput, InputThatIsADirectoryCannotBeRead) {
     const e2e::Result result = e2e::run(binary, dir.path());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "Sorvanta: nodes.in: cannot be read: Is a directory\n");
+}
+
+// Runs `command` in `dir` while `writer` keeps writing into the FIFO `name` there; the writer is
+// ended with the run, also when the run never opens the FIFO.
+e2e::Result runFedBy(const e2e::TempDir& dir, const std::string& name, const std::string& writer,
+                     const std::string& command) {
+    const std::string fifo = (dir.path() / name).string();
+    if (e2e::run("rm -f '" + fifo + "' && mkfifo '" + fifo + "'", dir.path()).status != 0)
+        throw std::runtime_error("mkfifo failed");
+    return e2e::run("{ " + writer + "; } > " + name + " & writer=$!; " + command +
+                        "; status=$?; kill $writer 2>/dev/null; wait; exit $status",
+                    dir.path());
+}
+
+// A writer that never stops: spaces, digits, or what a file's items ask for, past any count.
+struct EndlessInput {
+    std::string name;
+    std::string writer; // empty for a link to /dev/zero
+};
+
+TEST(BadInput, InputWithoutEndIsRefusedOnceItsItemsRunPast16MiB) {
+    const EndlessInput cases[] = {
+        {"nodes.in", ""},
+        {"parameters.in", ""},
+        {"points.in", ""},
+        {"points.in", "tr '\\000' ' ' </dev/zero"},
+        {"parameters.in", "tr '\\000' 7 </dev/zero"},
+        {"nodes.in", "echo 2000000000; yes var"},
+        {"points.in", "echo 2000000000; yes '0.5 1.5'"},
+    };
+    for (const EndlessInput& c : cases) {
+        SCOPED_TRACE(c.name + " fed by " + (c.writer.empty() ? "/dev/zero" : c.writer));
+        e2e::TempDir dir;
+        writeInput(dir, {{c.name, "<missing>"}});
+        const std::string command = "timeout 60 " + binary;
+        e2e::Result result;
+        if (c.writer.empty()) {
+            std::filesystem::create_symlink("/dev/zero", dir.path() / c.name);
+            result = e2e::run(command, dir.path());
+        } else {
+            result = runFedBy(dir, c.name, c.writer, command);
+        }
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err,
+                  "Sorvanta: " + c.name + ": its items do not end within its first 16 MiB\n");
+        EXPECT_EQ(dir.files(), inputNames);
+    }
+}
+
+TEST(EdgeInput, NothingAfterTheLastItemIsRead) {
+    const EndlessInput cases[] = {
+        {"nodes.in", "echo 2 var const 4 + - \\* sin; yes"},
+        {"parameters.in", "echo 20 3 5 3 30 10 10; yes 99"},
+        {"points.in", "echo 3 0 0 1 1 2 2; yes '0.5 1.5'"},
+    };
+    for (const EndlessInput& c : cases) {
+        SCOPED_TRACE(c.writer);
+        e2e::TempDir dir;
+        writeInput(dir, {{c.name, "<missing>"}});
+        const e2e::Result result = runFedBy(dir, c.name, c.writer, "timeout 60 " + binary);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(e2e::lines(dir.read("report.out")).size(), 5u * 8u);
+    }
+}
+
+TEST(OutOfMemory, EndsWithTheMemoryLineAndStatusOne) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer runtime cannot start under a lowered address-space limit";
+#endif
+    const std::string limited = "ulimit -v 100000 && " + binary;
+    struct Case {
+        const char* what;
+        Files changes;
+        std::string message; // empty where either of the memory lines may come first
+    };
+    const Case cases[] = {
+        {"a huge population", {{"parameters.in", "2000000000 0 1 0 30 10 10"}}, ""},
+        {"a depth with no leaves",
+         {{"nodes.in", "1 var 1 +"}, {"parameters.in", "3 40 1 0 -1 0 0"}},
+         ""},
+        {"a node list that outgrows memory",
+         {{"nodes.in", "<missing>"}},
+         "Sorvanta: memory: exhausted (std::bad_alloc)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TempDir dir;
+        writeInput(dir, c.changes);
+        const e2e::Result result =
+            c.message.empty() ? e2e::run(limited, dir.path())
+                              : runFedBy(dir, "nodes.in", "echo 2000000000; yes var", limited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind("Sorvanta: memory: ", 0), 0u) << result.err;
+        EXPECT_EQ(e2e::lines(result.err).size(), 1u) << result.err;
+        if (!c.message.empty()) {
+            EXPECT_EQ(result.err, c.message);
+        }
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.files(), inputNames);
+    }
+}
+
+std::string absoluteChainText(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "abs(";
+    text += "x";
+    return text + std::string(static_cast<std::size_t>(depth), ')');
+}
+
+TEST(DeepTrees, TheDepthLimitRunsInAnEighthOfTheDefaultStack) {
+    e2e::TempDir dir;
+    writeInput(dir, {{"nodes.in", "1 var 1 abs"},
+                     {"parameters.in", "3 1000 2 0 -1 0 0"},
+                     {"points.in", "2 -0.5 0.5 2 2"}});
+    const e2e::Result result = e2e::run("ulimit -s 1024 && " + binary, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string chain = absoluteChainText(1000);
+    std::string block;
+    for (int i = 0; i < 3; ++i)
+        block += "1.000000\n" + chain + "\n";
+    EXPECT_EQ(dir.read("report.out"),
+              "0. GENERACIJA:\n" + block + "\n1. GENERACIJA:\n" + block + "\n");
+    EXPECT_EQ(dir.read("evalSample[1].out"), "-0.500000 0.500000\n2.000000 2.000000\n");
+    EXPECT_NE(result.out.find("1.000000\n" + chain + "\n"), std::string::npos);
 }
 
 TEST(EdgeInput, RunsToTheEnd) {
@@ -260,6 +410,59 @@ void expectValuesOf(const std::string& formula, const std::string& file) {
     }
 }
 
+// The copies that the history holds at the end of the run, found from the report's best units
+// by the rule of the run; `records` counts every copy ever made.
+std::vector<Recorded> recordedUnits(const std::string& report, int unitsToPlot, int& records) {
+    std::vector<Recorded> history;
+    records = 0;
+    for (const Recorded& best : bestOfEachGeneration(report)) {
+        if (!history.empty() && std::stod(best.fitness) <= std::stod(history.back().fitness))
+            continue;
+        history.push_back(best);
+        ++records;
+        if (static_cast<int>(history.size()) == unitsToPlot)
+            history.erase(history.begin());
+    }
+    return history;
+}
+
+// A formula as the script writes it: every whole constant with a decimal point.
+std::string realConstants(const std::string& formula) {
+    std::string written;
+    for (std::size_t at = 0; at < formula.size(); ++at) {
+        written += formula[at];
+        if (formula[at] != '(')
+            continue;
+        const std::size_t close = formula.find(')', at);
+        const std::string inside = formula.substr(at + 1, close - at - 1);
+        const bool whole = !inside.empty() &&
+                           inside.find_first_not_of("-0123456789") == std::string::npos &&
+                           inside != "-";
+        if (whole) {
+            written += inside + ".0";
+            at = close - 1;
+        }
+    }
+    return written;
+}
+
+// The same formula as the report writes it: the points of whole constants left out again.
+std::string wholeConstantsPlain(const std::string& formula) {
+    std::string written;
+    for (std::size_t at = 0; at < formula.size(); ++at) {
+        if (formula.compare(at, 3, ".0)") == 0) {
+            const std::size_t open = formula.rfind('(', at);
+            const std::string number = formula.substr(open + 1, at - open - 1);
+            if (number.find_first_not_of("-0123456789") == std::string::npos) {
+                at += 1;
+                continue;
+            }
+        }
+        written += formula[at];
+    }
+    return written;
+}
+
 TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
     for (const int unitsToPlot : {3, 2, 0, -4}) {
         for (const char* instant : {"2026-01-01 12:00:00", "2026-03-04 05:06:07"}) {
@@ -272,24 +475,16 @@ TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
             const e2e::Result result = e2e::run(e2e::frozenClock(instant) + binary, dir.path());
             ASSERT_EQ(result.status, 0) << result.err;
 
-            std::vector<Recorded> history;
             int records = 0;
-            for (const Recorded& best : bestOfEachGeneration(dir.read("report.out"))) {
-                if (!history.empty() &&
-                    std::stod(best.fitness) <= std::stod(history.back().fitness))
-                    continue;
-                history.push_back(best);
-                ++records;
-                if (static_cast<int>(history.size()) == unitsToPlot)
-                    history.erase(history.begin());
-            }
+            const std::vector<Recorded> history =
+                recordedUnits(dir.read("report.out"), unitsToPlot, records);
             ASSERT_GE(records, 3) << "the run should improve more often";
             std::string script;
             const std::size_t n = history.size();
             for (std::size_t i = 0; i < n; ++i) {
                 const std::string number = std::to_string(i + 1);
                 script += "plot \"plotSample.in\", \"evalSample[" + number + "].out\", " +
-                          history[i].formula + "\n";
+                          realConstants(history[i].formula) + "\n";
                 script += "pause -1 \"[" + number + "/" + std::to_string(n) +
                           "]   fitness: " + history[i].fitness + "\"\n\n";
                 const std::string values = dir.read("evalSample[" + number + "].out");
@@ -300,6 +495,143 @@ TEST(History, KeepsTheNewestCopiesAndNumbersThemOldestFirst) {
             EXPECT_FALSE(dir.exists("evalSample[" + std::to_string(n + 1) + "].out"));
             EXPECT_EQ(dir.read("evalSample[99].out"), "left from an earlier run\n");
         }
+    }
+}
+
+// Gnuplot's value of `formula` at `xValue`, as it prints it; empty when it finds the value
+// undefined, as it does for a division by zero.
+std::string gnuplotValue(const e2e::TempDir& dir, const std::string& formula, double xValue) {
+    char assignment[64];
+    std::snprintf(assignment, sizeof assignment, "x = %.17g", xValue);
+    dir.write("value.gp", std::string(assignment) + "\nset print \"-\"\nprint sprintf(\"%.17g\", " +
+                              formula + ")\n");
+    const e2e::Result result = e2e::run("gnuplot value.gp", dir.path());
+    const std::vector<std::string> printed = e2e::lines(result.out);
+    if (result.err.find("undefined value") != std::string::npos)
+        return "";
+    EXPECT_EQ(result.err, "") << formula;
+    return printed.empty() ? "" : printed.front();
+}
+
+TEST(Plotting, GnuplotComputesEveryFormulaInReals) {
+    // y from 1e5 to 1e6: a constant has six digits in front of its point, so it is written without
+    // one, and Gnuplot would read it as an integer.
+    std::string points = "20\n";
+    std::string plotSample;
+    for (int i = 0; i < 20; ++i) {
+        const std::string pair =
+            std::to_string(0.25 * i) + " " + std::to_string(100000 + 45000 * i) + "\n";
+        points += pair;
+        plotSample += pair;
+    }
+    e2e::TempDir dir;
+    writeInput(dir, {{"nodes.in", "3 var const const 4 + - * /"},
+                     {"parameters.in", "30 4 30 0 30 10 10"},
+                     {"points.in", points}});
+    dir.write("plotSample.in", plotSample);
+    const e2e::Result result = e2e::run(e2e::frozenClock() + binary, dir.path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(e2e::gnuplotErrors(dir.path(), "plotting.out"), "");
+
+    const std::string report = dir.read("report.out");
+    const std::vector<std::string> script = e2e::lines(dir.read("plotting.out"));
+    int integerResults = 0;
+    for (std::size_t i = 0; i < script.size(); i += 3) {
+        const std::string plotted = script[i].substr(script[i].find(".out\", ") + 7);
+        const std::string reported = wholeConstantsPlain(plotted);
+        EXPECT_EQ(realConstants(reported), plotted);
+        EXPECT_NE(report.find("\n" + reported + "\n"), std::string::npos) << reported;
+        for (const double xValue : {0.37, 1.91, 4.53}) {
+            SCOPED_TRACE(plotted + " at " + std::to_string(xValue));
+            std::size_t at = 0;
+            const double real = formulaValue(plotted, at, xValue);
+            const std::string value = gnuplotValue(dir, plotted, xValue);
+            if (value.empty())
+                continue; // a zero divisor, which Gnuplot leaves undefined
+            EXPECT_DOUBLE_EQ(std::stod(value), real);
+            const std::string asReported = gnuplotValue(dir, reported, xValue);
+            integerResults += !asReported.empty() && std::stod(asReported) != real ? 1 : 0;
+        }
+    }
+    EXPECT_GT(integerResults, 0) << "no formula of this run computes in integers as reported";
+}
+
+// The blocks of a report, each with its header and its empty last line; a block that was cut off
+// counts as one too.
+std::vector<std::string> reportBlocks(const std::string& report) {
+    std::vector<std::string> blocks;
+    for (const std::string& line : e2e::lines(report)) {
+        if (line.find(". GENERACIJA:") != std::string::npos)
+            blocks.emplace_back();
+        if (!blocks.empty())
+            blocks.back() += line + "\n";
+    }
+    return blocks;
+}
+
+struct StoppedRun {
+    const char* what;
+    Files input;
+    std::string parameters; // with the number of generations left out, between %s
+    bool interrupt;         // Ctrl+C in the terminal, or else SIGKILL
+};
+
+std::string withGenerations(const std::string& parameters, int generations) {
+    const std::size_t at = parameters.find("%s");
+    return parameters.substr(0, at) + std::to_string(generations) + parameters.substr(at + 2);
+}
+
+TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
+    std::string points = "100\n";
+    for (int i = 0; i < 100; ++i)
+        points += std::to_string(0.1 * i) + " " + std::to_string(0.01 * i * i) + "\n";
+    const StoppedRun cases[] = {
+        {"Ctrl+C in a run of the example", exampleInput, "50 8 %s 0 20 10 10", true},
+        {"SIGKILL in a run whose blocks outgrow a stdio buffer",
+         {{"nodes.in", "1 var 3 + - *"}, {"points.in", points}},
+         "10 9 %s 0 -1 10 0",
+         false},
+    };
+    for (const StoppedRun& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TempDir dir;
+        Files input = c.input;
+        input["parameters.in"] = withGenerations(c.parameters, 1000000);
+        writeInput(dir, input);
+        // The shell outlives an interrupt of the run, to record that it ended.
+        e2e::Terminal terminal("trap : INT; " + e2e::frozenClock() +
+                                   "sh -c 'echo $$ > sorvanta.pid; exec " + binary +
+                                   " > screen.out'",
+                               dir.path());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (reportBlocks(dir.read("report.out")).size() < 3 &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (c.interrupt)
+            terminal.sendKeys("C-c");
+        else
+            ::kill(std::stoi(dir.read("sorvanta.pid")), SIGKILL);
+        ASSERT_NE(terminal.wait(), -1);
+        const std::string report = dir.read("report.out");
+        const std::string screen = dir.read("screen.out");
+        const std::size_t finished = reportBlocks(report).size();
+        ASSERT_GE(finished, 3u);
+
+        // The same run, from the same second, to the generation after the last block.
+        e2e::TempDir whole;
+        input["parameters.in"] = withGenerations(c.parameters, static_cast<int>(finished) + 1);
+        writeInput(whole, input);
+        const e2e::Result result = e2e::run(e2e::frozenClock() + binary, whole.path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
+        std::string expected;
+        for (std::size_t i = 0; i < finished; ++i)
+            expected += blocks[i];
+        EXPECT_TRUE(report == expected) << "the report ends in a block cut off, or lost some";
+        // Every redraw comes after the blocks of the generations before it: a redraw that the
+        // stopped run made beyond the generation after its last block would show a lost block.
+        EXPECT_EQ(result.out.substr(0, screen.size()), screen);
     }
 }
 
@@ -343,17 +675,13 @@ TEST(Screen, BannerStandsAtItsRowsAboveTheLastTwoUnits) {
     for (std::size_t row = 0; row < banner.size(); ++row)
         EXPECT_EQ(screen[row], banner[row]) << "row " << row + 1;
 
-    // The script lists every recorded unit; the screen shows the last two, older first.
+    // The screen shows the last two recorded units, older first, as the report writes them.
+    int records = 0;
+    const std::vector<Recorded> history = recordedUnits(dir.read("report.out"), 0, records);
+    ASSERT_GE(history.size(), 2u);
     std::vector<std::string> expected;
-    const std::vector<std::string> script = e2e::lines(dir.read("plotting.out"));
-    ASSERT_GE(script.size(), 6u);
-    for (std::size_t i = script.size() - 6; i < script.size(); i += 3) {
-        const std::string& plot = script[i];
-        const std::string& pause = script[i + 1];
-        expected.push_back(pause.substr(pause.find("fitness: ") + 9, 8));
-        expected.push_back(plot.substr(plot.find(".out\", ") + 7));
-        expected.push_back("");
-    }
+    for (std::size_t i = history.size() - 2; i < history.size(); ++i)
+        expected.insert(expected.end(), {history[i].fitness, history[i].formula, ""});
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(screen[banner.size() + i], expected[i]) << "row " << banner.size() + i + 1;
 }

@@ -48,6 +48,23 @@ TEST(Plotting, LinesNameTheUnitsDataFileAndPosition) {
               "pause -1 \"[12/15]   fitness: 0.750000\"\n\n");
 }
 
+TEST(Plotting, WholeConstantsGetAPointSoThatGnuplotComputesInReals) {
+    const auto unit = unitWith(
+        node(quotientKind, {constant(161976), node(productKind, {constant(2.5), constant(-3)})}),
+        0.5);
+    EXPECT_EQ(written([&](std::FILE* file) { forPlotting(file, 0, 1, unit.get()); }),
+              "plot \"plotSample.in\", \"evalSample[1].out\", "
+              "((161976.0) / ((2.5) * (-3.0)))\n"
+              "pause -1 \"[1/1]   fitness: 0.500000\"\n\n");
+
+    sizeOfPopulation = 3;
+    Population population(0, 0);
+    for (int i = 0; i < 3; ++i)
+        population.units.push_back(unitWith(Unit::copyTree(unit->root), 0.5));
+    const std::string block = written([&](std::FILE* file) { population.report(file, 0); });
+    EXPECT_NE(block.find("\n((161976) / ((2.5) * (-3)))\n"), std::string::npos) << block;
+}
+
 class EvaluationFile : public test::InTempDir {};
 
 TEST_F(EvaluationFile, ListsTheValuesInTheSamplesOrder) {

@@ -109,6 +109,31 @@ TEST_F(Startup, NodeListsFollowTheirSections) {
     }
 }
 
+TEST_F(Startup, ItemsAcrossThePartsOfALongFileReadWhole) {
+    // Files are read 64 KiB at a time; blanks in front move the first item across the end of the
+    // first part or of the second.
+    for (const std::size_t blanks : {65535u, 65533u, 65531u, 65536u, 131069u}) {
+        SCOPED_TRACE(blanks);
+        const std::string front(blanks, ' ');
+        availableOperands.clear();
+        availableOperators.clear();
+        dir_.write("nodes.in", front.substr(2) + "1 const\t2 sin exp");
+        initializeAvailableNodes();
+        EXPECT_EQ(kindsOf(availableOperands), (std::vector<int>{constantKind}));
+        EXPECT_EQ(kindsOf(availableOperators), (std::vector<int>{sineKind, exponentialKind}));
+
+        dir_.write("parameters.in", front + "123456\n4 10 5 30 10 20");
+        initializeParameters();
+        EXPECT_EQ(sizeOfPopulation, 123456);
+        EXPECT_EQ(mutationProbability, 20);
+
+        inputVector.clear();
+        dir_.write("points.in", front + "2 1.25e1 -3 4 5");
+        initializeInputVector();
+        EXPECT_EQ(inputVector, (std::vector<Point>{{12.5, -3}, {4, 5}}));
+    }
+}
+
 TEST_F(Startup, CatalogueHoldsThirteenKindsWithTheirArities) {
     const std::pair<const char*, int> arities[] = {
         {"++", 1}, {"--", 1},  {"abs", 1}, {"+", 2},   {"-", 2},   {"*", 2},

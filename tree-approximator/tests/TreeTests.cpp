@@ -41,6 +41,8 @@ TEST(Random, DoubleDrawsReachBothEnds) {
         {19869, 76430, -3, 4, 4},
     };
     for (const Case& c : cases) {
+        ASSERT_EQ(generatorValue(c.seed, c.skipped), c.drawn == c.a ? 0 : RAND_MAX)
+            << "this C library's generator differs from the one the fixture was found with";
         test::skipValues(c.seed, c.skipped);
         EXPECT_EQ(randomDouble(c.a, c.b), c.drawn) << c.seed << " from " << c.a;
     }
@@ -346,6 +348,8 @@ TEST_F(Trees, BlockEvaluationMatchesTheWalkBitForBit) {
                    {"++", "--", "abs", "+", "-", "*", "/", "pow", "sin", "cos", "exp"});
     test::useSample(provokingSample());
     std::set<std::string> seen;
+    // The trees of seed 17 meet every special value below with this C library's generator.
+    ASSERT_EQ(generatorValue(17, 0), 1227918265);
     std::srand(17);
     for (int tree = 0; tree < 2000; ++tree) {
         const Unit unit(tree % 11);
@@ -373,25 +377,71 @@ TEST(Evaluation, TreesDeeperThanAnyGrownEvaluateAlike) {
     compareWithWalk(unit.root);
 }
 
-TEST(Evaluation, ConstantsWriteSixSignificantDigits) {
-    const std::pair<double, const char*> cases[] = {
-        {3, "(3)"},
-        {2.5, "(2.5)"},
-        {-2.5, "(-2.5)"},
-        {1.0 / 3, "(0.333333)"},
-        {12.3456789, "(12.3457)"},
-        {-123.45678, "(-123.457)"},
-        {1.5e6, "(1.5e+06)"},
-        {0.0001, "(0.0001)"},
-        {0.000123456789, "(0.000123457)"},
-        {0.00001234, "(1.234e-05)"},
-        {0, "(0)"},
+TEST(Evaluation, ConstantsWriteSixSignificantDigitsAndForGnuplotAPoint) {
+    struct Case {
+        double value;
+        const char* plain;
+        const char* real; // as Gnuplot must read it: never a whole number without a point
     };
-    for (const auto& [value, text] : cases) {
-        x* leaf = constant(value);
-        EXPECT_EQ(Unit::treeToString(leaf), text);
+    const Case cases[] = {
+        {3, "(3)", "(3.0)"},
+        {2.5, "(2.5)", "(2.5)"},
+        {-2.5, "(-2.5)", "(-2.5)"},
+        {1.0 / 3, "(0.333333)", "(0.333333)"},
+        {12.3456789, "(12.3457)", "(12.3457)"},
+        {-123.45678, "(-123.457)", "(-123.457)"},
+        {1.5e6, "(1.5e+06)", "(1.5e+06)"},
+        {0.0001, "(0.0001)", "(0.0001)"},
+        {0.000123456789, "(0.000123457)", "(0.000123457)"},
+        {0.00001234, "(1.234e-05)", "(1.234e-05)"},
+        {0, "(0)", "(0.0)"},
+        {-0.0, "(-0)", "(-0.0)"},
+        {161976.4, "(161976)", "(161976.0)"},
+        {-999999.7, "(-1e+06)", "(-1e+06)"},
+        {100000, "(100000)", "(100000.0)"},
+    };
+    for (const Case& c : cases) {
+        x* leaf = constant(c.value);
+        EXPECT_EQ(Unit::treeToString(leaf), c.plain);
+        EXPECT_EQ(Unit::treeToString(leaf, ConstantText::real), c.real);
         Unit::eraseTree(leaf);
     }
+    Unit unit;
+    unit.root = node(quotientKind, {constant(161976), node(sumKind, {variable(), constant(2.5)})});
+    EXPECT_EQ(unit.unitToString(), "((161976) / (x + (2.5)))");
+    EXPECT_EQ(unit.unitToString(ConstantText::real), "((161976.0) / (x + (2.5)))");
+}
+
+// The chain of `depth` "abs" nodes over the variable, as its formula text writes it.
+std::string absoluteChainText(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "abs(";
+    text += "x";
+    return text + std::string(static_cast<std::size_t>(depth), ')');
+}
+
+TEST(DeepTrees, AChainAtTheDepthLimitGoesThroughEveryWalk) {
+    test::useNodes({"var"}, {"abs"});
+    test::useSample({{-2, 2}, {3, 3}, {0.5, 0.5}});
+    test::useParameters(3, deepestTreeLimit, -1, 0, 0);
+    std::srand(5);
+    auto grown = std::make_unique<Unit>(deepestTreeLimit);
+    EXPECT_EQ(grown->fitness, 1.0); // the absolute value of x, which the sample holds
+    TreeInformation information;
+    grown->getTreeInformation(information);
+    ASSERT_EQ(information.size(), static_cast<std::size_t>(deepestTreeLimit) + 1);
+    EXPECT_EQ(information.back().second, std::make_pair(0, deepestTreeLimit));
+    EXPECT_EQ(information.front().second, std::make_pair(deepestTreeLimit, 0));
+
+    const Unit copy(*grown);
+    grown.reset();
+    EXPECT_EQ(Unit::evaluateTree(copy.root, -7.5), 7.5);
+    const double xValue = -0.25;
+    double value = 0.0;
+    Unit::evaluateBlock(copy.root, &xValue, 1, &value);
+    EXPECT_EQ(value, 0.25);
+    EXPECT_EQ(copy.unitToString(), absoluteChainText(deepestTreeLimit));
 }
 
 TEST(Fitness, ScoresTreesAgainstTheSample) {
