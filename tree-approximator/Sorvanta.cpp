@@ -425,10 +425,10 @@ int main() {
         initializeParameters();
         initializeInputVector();
         performGP();
-    } catch (const std::exception& error) {
+    } catch (const std::exception&) {
         // Nothing in the run throws but the standard library, when it cannot have the memory it
-        // asks for.
-        failWith("memory", std::string("exhausted (") + error.what() + ")");
+        // asks for; the texts are short enough to need no memory of their own.
+        failWith("memory", "exhausted");
     }
     return 0;
 }

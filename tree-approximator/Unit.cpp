@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -139,6 +140,9 @@ template <typename Operation>
 [[gnu::noinline]] Values unaryValues(const x* subtree, int depth, const Block& block, double* out,
                                      Operation operation) {
     const Values a = blockValues(subtree->children[0], depth + 1, block, out);
+    // The operand's values stand for those of "++" where they are, uncopied.
+    if constexpr (std::is_same_v<Operation, Unary<identity>>)
+        return a;
     if (a.uniform) {
         out[0] = operation(a.data[0]);
         return {out, true};

@@ -208,7 +208,7 @@ TEST(OutOfMemory, EndsWithTheMemoryLineAndStatusOne) {
          ""},
         {"a node list that outgrows memory",
          {{"nodes.in", "<missing>"}},
-         "Sorvanta: memory: exhausted (std::bad_alloc)\n"},
+         "Sorvanta: memory: exhausted\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
