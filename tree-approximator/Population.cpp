@@ -35,30 +35,35 @@ int wheelIndex(const std::vector<double>& sums, double rouletteValue) {
     return static_cast<int>(std::upper_bound(sums.begin(), last, rouletteValue) - sums.begin());
 }
 
-// The total of the restricted wheel: the fitness of the units not excluded, in index order.
-double restrictedTotal(const std::vector<std::unique_ptr<Unit>>& units,
-                       const std::vector<bool>& excluded) {
-    double totalFitness = 0.0;
+// The places that `excluded` leaves, in index order, each with its unit's fitness beside it, so
+// that the restricted wheel reads them from one block of memory.
+std::vector<Place> placesLeft(const std::vector<std::unique_ptr<Unit>>& units,
+                              const std::vector<bool>& excluded) {
+    std::vector<Place> places;
     for (int i = 0; i < sizeOfPopulation; ++i)
         if (!excluded[i])
-            totalFitness += units[i]->fitness;
-    return totalFitness;
+            places.push_back({i, units[i]->fitness});
+    return places;
 }
 
-// The restricted wheel's walk: the stretches of the units not excluded follow each other in index
-// order, each from the sum of the fitness before it up to the sum including it, and the end of
-// the wheel belongs to the last of them.
-int restrictedWalk(const std::vector<std::unique_ptr<Unit>>& units, double rouletteValue,
-                   const std::vector<bool>& excluded) {
+// The restricted wheel over `places`, which stand in index order: their stretches follow each
+// other in that order, each from the sum of the fitness before it up to the sum including it, and
+// the end of the wheel belongs to the last of them. When none of them has any fitness, each is
+// equally likely.
+int restrictedDraw(const std::vector<Place>& places) {
+    double totalFitness = 0.0;
+    for (const Place& place : places)
+        totalFitness += place.fitness;
+    if (!(totalFitness > 0.0))
+        return places[randomInt(0, static_cast<int>(places.size()) - 1)].index;
+    const double rouletteValue = randomDouble(0.0, totalFitness);
     double partialSum = 0.0;
     int last = -1;
-    for (int i = 0; i < sizeOfPopulation; ++i) {
-        if (excluded[i])
-            continue;
+    for (const Place& place : places) {
         if (rouletteValue < partialSum)
             break;
-        partialSum += units[i]->fitness;
-        last = i;
+        partialSum += place.fitness;
+        last = place.index;
     }
     return last;
 }
@@ -97,22 +102,25 @@ int Population::rouletteIndex(double rouletteValue) const {
 }
 
 int Population::restrictedRandomIndex(const std::vector<bool>& excluded) {
-    const double totalFitness = restrictedTotal(units, excluded);
-    if (totalFitness > 0.0)
-        return restrictedWalk(units, randomDouble(0.0, totalFitness), excluded);
-    int candidates = 0;
-    for (int i = 0; i < sizeOfPopulation; ++i)
-        candidates += excluded[i] ? 0 : 1;
-    int j = randomInt(0, candidates - 1);
-    for (int i = 0;; ++i)
-        if (!excluded[i] && j-- == 0)
-            return i;
+    return restrictedDraw(placesLeft(units, excluded));
+}
+
+const std::vector<Place>& Population::unselectedPlaces(const std::vector<bool>& selected) {
+    if (wheel.empty() || unselected.empty()) {
+        unselected = placesLeft(units, selected);
+    } else {
+        const auto taken = [&selected](const Place& place) { return selected[place.index]; };
+        unselected.erase(std::remove_if(unselected.begin(), unselected.end(), taken),
+                         unselected.end());
+    }
+    return unselected;
 }
 
 void Population::generateNextGeneration() {
     const int n = sizeOfPopulation;
     std::vector<bool> selected(n, false);
     buildWheel();
+    unselected.clear();
     for (int i = 0; i < n;) {
         const int r = randomInt(0, 100);
         if (i == n - 1 || r <= reproductionProbability) {
@@ -124,6 +132,7 @@ void Population::generateNextGeneration() {
         }
     }
     wheel.clear();
+    unselected.clear();
     replace(selected);
 
     std::vector<bool> mutated(n, false);
@@ -141,7 +150,7 @@ void Population::reproduce(std::vector<bool>& selected) {
             return;
         }
     }
-    selected[restrictedRandomIndex(selected)] = true;
+    selected[restrictedDraw(unselectedPlaces(selected))] = true;
 }
 
 void Population::crossOver() {

@@ -465,6 +465,37 @@ TEST_F(Breeding, TheLastPlaceStillDrawsItsNumber) {
     EXPECT_EQ(next, generatorValue(13, 1 + 1004 + 1 + 1 + 1));
 }
 
+TEST_F(Breeding, ReproductionsThatFallBackChooseDuringBreedingAsOnTheirOwn) {
+    // Unit 0 holds nearly the whole wheel, and every seventh unit has no fitness at all: once unit
+    // 0 is selected, every reproduction misses a thousand times and falls back on the restricted
+    // wheel, which during breeding keeps its list of the places left from one reproduction to the
+    // next, until only units without fitness are left and each is equally likely.
+    std::vector<double> fitness(40);
+    for (std::size_t i = 0; i < fitness.size(); ++i)
+        fitness[i] = 1e-9 * static_cast<double>(i % 7);
+    fitness[0] = 1.0;
+    const auto selectionOrder = [&fitness](bool breeding) {
+        Population population = populationWith(fitness);
+        if (breeding)
+            population.buildWheel();
+        std::srand(5);
+        std::vector<bool> selected(fitness.size(), false);
+        std::vector<int> order;
+        for (std::size_t k = 0; k < fitness.size(); ++k) {
+            const std::vector<bool> before = selected;
+            population.reproduce(selected);
+            for (std::size_t i = 0; i < selected.size(); ++i)
+                if (selected[i] != before[i])
+                    order.push_back(static_cast<int>(i));
+        }
+        order.push_back(std::rand());
+        return order;
+    };
+    const std::vector<int> alone = selectionOrder(false);
+    EXPECT_EQ(alone.size(), fitness.size() + 1);
+    EXPECT_EQ(selectionOrder(true), alone);
+}
+
 TEST_F(Breeding, DrawsAfterBreedingSeeTheUnitsAsTheyAreThen) {
     test::useParameters(10, 3, 30, 50, 50);
     std::srand(21);
