@@ -81,17 +81,28 @@ std::unique_ptr<Jedinka> pripremi(const Pocetak& pocetak) {
     return najbolja;
 }
 
-// What a search left: the fitness of each improvement, the overall best, and the next value of
-// rand, which tells how far the search drew. A replay also counts the steps and notes the step of
-// each improvement.
+// What a search left: the fitness of each improvement, the overall best, the constants it made, and
+// the next value of rand, which tells how far the search drew. Two searches that draw differently
+// often come back into step with the generator, since most steps draw the same number of values
+// whatever the trees; the constants, made as subtrees are regrown, keep the difference. A replay
+// also counts the steps and notes the step of each improvement.
 struct Tijek {
     std::vector<double> dobrote;
     std::string formula;
     double dobrota = 0;
+    std::vector<std::string> konstante;
     int sljedeciRand = 0;
     int koraci = 0;
     std::vector<int> poboljsanja;
 };
+
+void zabiljeziKraj(Tijek& tijek, const Jedinka& najbolja) {
+    tijek.formula = najbolja.ToStr();
+    tijek.dobrota = najbolja.dobrota;
+    for (const VrstaCvora& konstanta : konstante)
+        tijek.konstante.push_back(konstanta.predlozak);
+    tijek.sljedeciRand = std::rand();
+}
 
 Tijek pretrazi(const Pocetak& pocetak) {
     auto najbolja = pripremi(pocetak);
@@ -99,9 +110,7 @@ Tijek pretrazi(const Pocetak& pocetak) {
     Tijek tijek;
     for (const auto& rezultat : MeduRezultati)
         tijek.dobrote.push_back(rezultat->dobrota);
-    tijek.formula = najbolja->ToStr();
-    tijek.dobrota = najbolja->dobrota;
-    tijek.sljedeciRand = std::rand();
+    zabiljeziKraj(tijek, *najbolja);
     return tijek;
 }
 
@@ -137,9 +146,7 @@ Tijek odigraj(const Pocetak& pocetak, std::size_t zamijenjeni = 2) {
             ++bezPoboljsanja;
         }
     }
-    tijek.formula = najbolja->ToStr();
-    tijek.dobrota = najbolja->dobrota;
-    tijek.sljedeciRand = std::rand();
+    zabiljeziKraj(tijek, *najbolja);
     return tijek;
 }
 
@@ -147,6 +154,7 @@ void ocekujIsto(const Tijek& pretraga, const Tijek& replay, const char* opis) {
     EXPECT_EQ(pretraga.dobrote, replay.dobrote) << opis;
     EXPECT_EQ(pretraga.formula, replay.formula) << opis;
     EXPECT_EQ(pretraga.dobrota, replay.dobrota) << opis;
+    EXPECT_EQ(pretraga.konstante, replay.konstante) << opis;
     EXPECT_EQ(pretraga.sljedeciRand, replay.sljedeciRand) << opis;
 }
 
@@ -241,7 +249,7 @@ TEST(Evolucija, ReplacesTheWorstOfTheThreeAndTheThirdDrawnAmongEquals) {
         // Replacing either of the other two would have made other draws: the fixture tells the
         // three apart.
         for (const std::size_t drugi : {0, 1})
-            EXPECT_NE(odigraj(slucaj.pocetak, drugi).sljedeciRand, pretraga.sljedeciRand)
+            EXPECT_NE(odigraj(slucaj.pocetak, drugi).konstante, pretraga.konstante)
                 << slucaj.opis << drugi;
     }
 }
