@@ -140,8 +140,8 @@ TEST(Pokretanje, MissingUnreadableOrEmptyInputEndsBehindTheTitle) {
 class Kvadrat : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(e2e::run(brziSat + "date +%s", mapa.path()).out,
-                  std::to_string(brzoSjeme) + "\n");
+        ASSERT_EQ(e2e::run(brziSat + "date +%s", mapa.path()).out, std::to_string(brzoSjeme) + "\n")
+            << "the stopped clock does not give the second the fixture was chosen for";
         ASSERT_EQ(randNakon(brzoSjeme, 0), prviRandBrzogSjemena) << glibcRand;
         mapa.write("operatori", operatoriKvadrata);
         mapa.write("uzorak", uzorakKvadrata());
