@@ -111,6 +111,15 @@ inline void useTypicalRun() {
     useSample(points);
 }
 
+// The chain of `depth` "abs" nodes over the variable, as its formula text writes it.
+inline std::string absoluteChainText(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += "abs(";
+    text += "x";
+    return text + std::string(static_cast<std::size_t>(depth), ')');
+}
+
 inline int heightOf(Unit& unit) {
     TreeInformation information;
     unit.getTreeInformation(information);

@@ -1,4 +1,5 @@
 #include "e2e.h"
+#include "sorvanta_builders.h"
 
 #include <cctype>
 #include <chrono>
@@ -228,14 +229,6 @@ TEST(OutOfMemory, EndsWithTheMemoryLineAndStatusOne) {
     }
 }
 
-std::string absoluteChainText(int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "abs(";
-    text += "x";
-    return text + std::string(static_cast<std::size_t>(depth), ')');
-}
-
 TEST(DeepTrees, TheDepthLimitRunsInAnEighthOfTheDefaultStack) {
     e2e::TempDir dir;
     writeInput(dir, {{"nodes.in", "1 var 1 abs"},
@@ -243,7 +236,7 @@ TEST(DeepTrees, TheDepthLimitRunsInAnEighthOfTheDefaultStack) {
                      {"points.in", "2 -0.5 0.5 2 2"}});
     const e2e::Result result = e2e::run("ulimit -s 1024 && " + binary, dir.path());
     ASSERT_EQ(result.status, 0) << result.err;
-    const std::string chain = absoluteChainText(1000);
+    const std::string chain = test::absoluteChainText(deepestTreeLimit);
     std::string block;
     for (int i = 0; i < 3; ++i)
         block += "1.000000\n" + chain + "\n";

@@ -412,15 +412,6 @@ TEST(Evaluation, ConstantsWriteSixSignificantDigitsAndForGnuplotAPoint) {
     EXPECT_EQ(unit.unitToString(ConstantText::real), "((161976.0) / (x + (2.5)))");
 }
 
-// The chain of `depth` "abs" nodes over the variable, as its formula text writes it.
-std::string absoluteChainText(int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i)
-        text += "abs(";
-    text += "x";
-    return text + std::string(static_cast<std::size_t>(depth), ')');
-}
-
 TEST(DeepTrees, AChainAtTheDepthLimitGoesThroughEveryWalk) {
     test::useNodes({"var"}, {"abs"});
     test::useSample({{-2, 2}, {3, 3}, {0.5, 0.5}});
@@ -441,7 +432,7 @@ TEST(DeepTrees, AChainAtTheDepthLimitGoesThroughEveryWalk) {
     double value = 0.0;
     Unit::evaluateBlock(copy.root, &xValue, 1, &value);
     EXPECT_EQ(value, 0.25);
-    EXPECT_EQ(copy.unitToString(), absoluteChainText(deepestTreeLimit));
+    EXPECT_EQ(copy.unitToString(), test::absoluteChainText(deepestTreeLimit));
 }
 
 TEST(Fitness, ScoresTreesAgainstTheSample) {
