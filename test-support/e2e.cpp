@@ -49,10 +49,6 @@ int shell(const std::string& command) {
     return decodeStatus(std::system(command.c_str()));
 }
 
-void sleepBriefly() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-}
-
 // Whether the text holds "line N:" (gnuplot's way of naming a line of the script). Written out by
 // hand: std::regex trips GCC 12's -Wmaybe-uninitialized in the sanitizer build.
 bool namesScriptLine(const std::string& text) {
@@ -135,6 +131,17 @@ std::string frozenClock(const std::string& instant) {
            quote(instant) + " ";
 }
 
+bool waitUntil(const std::function<bool()>& condition, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 std::string gnuplotErrors(const fs::path& dir, const std::string& script) {
     const Result result =
         run("gnuplot -e " + quote("set terminal dumb") + " " + quote(script) + " </dev/null", dir);
@@ -180,25 +187,28 @@ void Terminal::sendKeys(const std::string& keys) const {
 }
 
 int Terminal::wait(double seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string status = slurp(statusFile_);
-        if (!status.empty() && status.back() == '\n')
-            return std::stoi(status);
-        sleepBriefly();
-    }
-    return -1;
+    int status = -1;
+    waitUntil(
+        [&] {
+            const std::string text = slurp(statusFile_);
+            if (text.empty() || text.back() != '\n')
+                return false;
+            status = std::stoi(text);
+            return true;
+        },
+        seconds);
+    return status;
 }
 
 bool Terminal::waitFor(const std::string& text, double seconds) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        for (const std::string& row : screen())
-            if (row.find(text) != std::string::npos)
-                return true;
-        sleepBriefly();
-    }
-    return false;
+    return waitUntil(
+        [&] {
+            for (const std::string& row : screen())
+                if (row.find(text) != std::string::npos)
+                    return true;
+            return false;
+        },
+        seconds);
 }
 
 } // namespace e2e

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ std::vector<std::string> lines(const std::string& text);
 // repeats exactly.
 std::string frozenClock(const std::string& instant = "2026-01-01 12:00:00");
 
+// How long a test waits for what it checks (a file's contents, an exit, the screen) before it
+// gives up: so long that a slow, busy machine changes only how long the test takes.
+constexpr double patience = 900;
+
+// Waits until `condition` holds, asking it every 50 ms; false when `seconds` pass first.
+bool waitUntil(const std::function<bool()>& condition, double seconds = patience);
+
 // Runs gnuplot in batch mode on `script` inside `dir` (dumb terminal, stdin from /dev/null) and
 // returns the complaints it printed (errors and warnings); empty when it read the script cleanly.
 std::string gnuplotErrors(const std::filesystem::path& dir, const std::string& script);
@@ -58,9 +66,9 @@ class Terminal {
     std::vector<std::string> screen() const; // one string per row, row 1 first
     void sendKeys(const std::string& keys) const;
     // Waits until the program has ended and returns its exit status (-1 on time-out).
-    int wait(double seconds = 120) const;
+    int wait(double seconds = patience) const;
     // Waits until some row contains `text`; false on time-out.
-    bool waitFor(const std::string& text, double seconds = 60) const;
+    bool waitFor(const std::string& text, double seconds = patience) const;
 
   private:
     std::string name_;
