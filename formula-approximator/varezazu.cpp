@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fparser.hh>
+#include <new>
 #include <sanitizer/asan_interface.h>
 #include <utility>
 
@@ -19,6 +20,11 @@ constexpr int KapacitetKonstanti = 1000;
 constexpr double MinAmplituda = 1e-6;
 constexpr int StatusGreske = 1;
 constexpr int StupacNaslova = 20;
+// The inputs are read only as far as they go, and no further than these bounds, which keep the
+// largest that is accepted well within the memory of a run; practical files are a few dozen bytes
+// of operators and a few kilobytes of points.
+constexpr std::size_t NajvecaDuljinaOperatora = std::size_t{1} << 20;
+constexpr std::size_t NajvecaDuljinaUzorka = std::size_t{8} << 20;
 
 // Node kinds and random draws.
 constexpr int NajvecaVrijednostRand = 2147483647;
@@ -67,6 +73,12 @@ void zavrsiPorukom(const char* poruka) {
     std::exit(StatusGreske);
 }
 
+// Called by operator new when the memory runs out. The run cannot go on, and it ends here rather
+// than through an exception, which might find no memory of its own.
+void nemaMemorije() {
+    zavrsiPorukom("Nema dovoljno memorije!\n");
+}
+
 // Opens an input file for reading; null when it cannot be opened or cannot be read at all. A
 // directory opens like a file, but its first read fails.
 std::FILE* otvoriUlaz(const char* ime) {
@@ -78,65 +90,95 @@ std::FILE* otvoriUlaz(const char* ime) {
     return datoteka;
 }
 
-// Reads one whitespace-delimited word of any length; false at the end of the file.
-bool citajRijec(std::FILE* datoteka, std::string& rijec) {
-    rijec.clear();
-    int znak = std::fgetc(datoteka);
-    while (znak != EOF && std::isspace(znak))
-        znak = std::fgetc(datoteka);
-    while (znak != EOF && !std::isspace(znak)) {
-        rijec += static_cast<char>(znak);
-        znak = std::fgetc(datoteka);
+// An input file read one character at a time, only as far as its reader asks, from its first
+// `granica` bytes: a device or a pipe without end cannot fill the memory. The reader may look at
+// the few characters behind the bound, to see that the item before them has ended, but taking one
+// ends the program with `prevelika`. A read error counts as the end of the file.
+class UlazniTekst {
+  public:
+    UlazniTekst(std::FILE* izvor, std::size_t najvise, const char* poruka)
+        : datoteka(izvor), granica(najvise), prevelika(poruka) {}
+
+    // The character `pomak` places ahead (0 is the next one), or EOF when the file ends first.
+    int vidi(std::size_t pomak = 0) {
+        while (pred.size() <= pomak && !kraj) {
+            const int znak = std::fgetc(datoteka);
+            if (znak == EOF)
+                kraj = true;
+            else
+                pred.push_back(static_cast<char>(znak));
+        }
+        return pomak < pred.size() ? static_cast<unsigned char>(pred[pomak]) : EOF;
     }
+
+    // Takes the next character; EOF at the end of the file.
+    int uzmi() {
+        const int znak = vidi();
+        if (znak == EOF)
+            return EOF;
+        if (uzeto == granica)
+            zavrsiPorukom(prevelika);
+        ++uzeto;
+        pred.erase(0, 1);
+        return znak;
+    }
+
+    void preskociRazmake() {
+        while (std::isspace(vidi()))
+            uzmi();
+    }
+
+    // Takes the digits in front; how many there were.
+    std::size_t uzmiZnamenke(std::string& tekst) {
+        std::size_t broj = 0;
+        for (; std::isdigit(vidi()); ++broj)
+            tekst += static_cast<char>(uzmi());
+        return broj;
+    }
+
+  private:
+    std::FILE* datoteka;
+    std::size_t granica;
+    const char* prevelika;
+    std::string pred; // looked at, not yet taken: at most the few characters of a number's end
+    std::size_t uzeto = 0;
+    bool kraj = false;
+};
+
+// Reads one whitespace-delimited word of any length; false at the end of the file.
+bool citajRijec(UlazniTekst& ulaz, std::string& rijec) {
+    rijec.clear();
+    ulaz.preskociRazmake();
+    while (ulaz.vidi() != EOF && !std::isspace(ulaz.vidi()))
+        rijec += static_cast<char>(ulaz.uzmi());
     return !rijec.empty();
 }
 
-std::size_t preskociZnamenke(const std::string& tekst, std::size_t i) {
-    while (i < tekst.size() && std::isdigit(static_cast<unsigned char>(tekst[i])))
-        ++i;
-    return i;
-}
-
-// Reads the decimal number that starts at `pocetak` after whitespace: a sign, digits with an
-// optional point, an optional exponent; the longest prefix of that form. Words such as inf or
-// nan and hexadecimal forms, which the C library would also take, are not numbers here.
-bool citajBroj(const std::string& tekst, std::size_t& pocetak, double& broj) {
-    std::size_t i = pocetak;
-    while (i < tekst.size() && std::isspace(static_cast<unsigned char>(tekst[i])))
-        ++i;
-    const std::size_t prvi = i;
-    if (i < tekst.size() && (tekst[i] == '+' || tekst[i] == '-'))
-        ++i;
-    const std::size_t cijeli = i;
-    i = preskociZnamenke(tekst, i);
-    std::size_t znamenaka = i - cijeli;
-    if (i < tekst.size() && tekst[i] == '.') {
-        const std::size_t decimale = i + 1;
-        i = preskociZnamenke(tekst, decimale);
-        znamenaka += i - decimale;
+// Reads the decimal number that follows after whitespace: a sign, digits with an optional point,
+// an optional exponent; the longest prefix of that form. Words such as inf or nan and hexadecimal
+// forms, which the C library would also take, are not numbers here.
+bool citajBroj(UlazniTekst& ulaz, double& broj) {
+    ulaz.preskociRazmake();
+    std::string tekst;
+    if (ulaz.vidi() == '+' || ulaz.vidi() == '-')
+        tekst += static_cast<char>(ulaz.uzmi());
+    std::size_t znamenaka = ulaz.uzmiZnamenke(tekst);
+    if (ulaz.vidi() == '.') {
+        tekst += static_cast<char>(ulaz.uzmi());
+        znamenaka += ulaz.uzmiZnamenke(tekst);
     }
     if (znamenaka == 0)
         return false;
-    if (i < tekst.size() && (tekst[i] == 'e' || tekst[i] == 'E')) {
-        std::size_t eksponent = i + 1;
-        if (eksponent < tekst.size() && (tekst[eksponent] == '+' || tekst[eksponent] == '-'))
-            ++eksponent;
-        const std::size_t kraj = preskociZnamenke(tekst, eksponent);
-        if (kraj > eksponent)
-            i = kraj;
+    if (ulaz.vidi() == 'e' || ulaz.vidi() == 'E') {
+        const std::size_t predznak = ulaz.vidi(1) == '+' || ulaz.vidi(1) == '-' ? 1 : 0;
+        if (std::isdigit(ulaz.vidi(1 + predznak))) {
+            for (std::size_t i = 0; i <= predznak; ++i)
+                tekst += static_cast<char>(ulaz.uzmi());
+            ulaz.uzmiZnamenke(tekst);
+        }
     }
-    broj = std::strtod(tekst.substr(prvi, i - prvi).c_str(), nullptr);
-    pocetak = i;
+    broj = std::strtod(tekst.c_str(), nullptr);
     return true;
-}
-
-std::string procitajSve(std::FILE* datoteka) {
-    std::string tekst;
-    char blok[4096];
-    std::size_t procitano;
-    while ((procitano = std::fread(blok, 1, sizeof blok, datoteka)) > 0)
-        tekst.append(blok, procitano);
-    return tekst;
 }
 
 // Whether "ZaGnuplot" was created and every byte of it reached the file.
@@ -213,6 +255,7 @@ volatile std::sig_atomic_t zahtjevPrekida = 0;
 // ---- Start-up and input files ----
 
 void Init() {
+    std::set_new_handler(nemaMemorije);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     std::signal(SIGINT, prekid);
     napuniTablice();
@@ -262,21 +305,21 @@ bool citljivPocetak(std::FILE* datoteka) {
 }
 
 void citajOperatore(std::FILE* datoteka) {
+    UlazniTekst ulaz(datoteka, NajvecaDuljinaOperatora, "Datoteka operatori je prevelika!\n");
     std::string rijec;
-    while (citajRijec(datoteka, rijec))
+    while (citajRijec(ulaz, rijec))
         for (const VrstaCvora& vrsta : sviOperatori)
             if (rijec == vrsta.naziv)
                 operatori.push_back(vrsta);
 }
 
 void citajUzorak(std::FILE* datoteka) {
-    const std::string tekst = procitajSve(datoteka);
-    std::size_t pozicija = 0;
+    UlazniTekst ulaz(datoteka, NajvecaDuljinaUzorka, "Datoteka uzorak je prevelika!\n");
     double x;
     double y;
     double najveci = 0.0;
     double najmanji = 0.0;
-    while (citajBroj(tekst, pozicija, x) && citajBroj(tekst, pozicija, y)) {
+    while (citajBroj(ulaz, x) && citajBroj(ulaz, y)) {
         if (uzorak.empty()) {
             najveci = y;
             najmanji = y;

@@ -137,6 +137,8 @@ void Ulaz();
 // Whether the file is empty or its first byte can be read; that byte is left to be read. A read
 // error further on counts as the end of the file.
 bool citljivPocetak(std::FILE* datoteka);
+// Each reads only as far as its items go and ends the program with its message when they run past
+// the file's bound.
 void citajOperatore(std::FILE* datoteka);
 void citajUzorak(std::FILE* datoteka);
 

@@ -115,6 +115,16 @@ Result run(const std::string& command, const fs::path& dir) {
     return result;
 }
 
+Result runFedBy(const TempDir& dir, const std::string& name, const std::string& writer,
+                const std::string& command) {
+    const std::string fifo = quote((dir.path() / name).string());
+    if (run("rm -f " + fifo + " && mkfifo " + fifo, dir.path()).status != 0)
+        throw std::runtime_error("mkfifo failed");
+    return run("{ " + writer + "; } > " + fifo + " & writer=$!; " + command +
+                   "; status=$?; kill $writer 2>/dev/null; wait; exit $status",
+               dir.path());
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);

@@ -36,6 +36,11 @@ struct Result {
 // Runs `command` through /bin/sh in `dir`, stdin from /dev/null, and collects its output.
 Result run(const std::string& command, const std::filesystem::path& dir);
 
+// Runs `command` in `dir` while `writer` writes into the FIFO `name` there; the writer is ended
+// with the run, also when the run never opens the FIFO.
+Result runFedBy(const TempDir& dir, const std::string& name, const std::string& writer,
+                const std::string& command);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);
 

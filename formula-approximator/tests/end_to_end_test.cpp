@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +89,11 @@ std::vector<Unos> procitajZaGnuplot(const std::string& tekst) {
 void ocekujPadDobrote(const std::vector<Unos>& unosi) {
     for (std::size_t i = 1; i < unosi.size(); ++i)
         EXPECT_LT(unosi[i].dobrota, 0.99 * unosi[i - 1].dobrota + 1e-6) << i;
+}
+
+bool zavrsava(const std::string& tekst, const std::string& kraj) {
+    return tekst.size() >= kraj.size() &&
+           tekst.compare(tekst.size() - kraj.size(), kraj.size(), kraj) == 0;
 }
 
 std::string razmaci(std::size_t broj) {
@@ -228,6 +235,127 @@ TEST(Prazno, EmptySampleEndsAtOnceWithAnEmptyScript) {
     EXPECT_EQ(rezultat.out.find("Trazim"), std::string::npos);
     EXPECT_FALSE(formulaSaZaslona(rezultat.out).empty());
     EXPECT_EQ(mapa.read("ZaGnuplot"), "");
+}
+
+// The bounds within which each input file must end: 1 MiB of operators, 8 MiB of sample.
+constexpr std::size_t GranicaOperatora = std::size_t{1} << 20;
+constexpr std::size_t GranicaUzorka = std::size_t{8} << 20;
+
+const std::string kraj = "Mentor: Osveno, dr. sc.";
+
+TEST(Granice, InputIsReadAsFarAsItGoesAndWithinItsBound) {
+    // Each file is a text, a link (a name starting with /) or, for a writer, a FIFO it feeds.
+    struct Slucaj {
+        const char* opis;
+        std::string operatori;
+        std::string uzorak;
+        std::string pisacUzorka;
+        std::string poruka; // empty where the run must end normally
+    };
+    const std::string dvaOperatora = "+ sin\n";
+    const std::string prevelikiOperatori = "Datoteka operatori je prevelika!\n";
+    const std::string prevelikUzorak = "Datoteka uzorak je prevelika!\n";
+    std::string operatoriDoGranice;
+    for (std::size_t i = 0; i < GranicaOperatora / 2; ++i)
+        operatoriDoGranice += "+ ";
+    const Slucaj slucajevi[] = {
+        {"operators to the bound", operatoriDoGranice, "", "", ""},
+        {"operators one byte past it", operatoriDoGranice + "+", "", "", prevelikiOperatori},
+        {"operators without end", "/dev/zero", "", "", prevelikiOperatori},
+        {"blanks to the bound, then a word", dvaOperatora, std::string(GranicaUzorka, ' ') + "x",
+         "", ""},
+        {"blanks past it", dvaOperatora, std::string(GranicaUzorka + 1, ' ') + "x", "",
+         prevelikUzorak},
+        {"a number that ends at the bound", dvaOperatora, std::string(GranicaUzorka, '0') + "x", "",
+         ""},
+        {"a number with what is no exponent behind it", dvaOperatora,
+         std::string(GranicaUzorka, '0') + "e+x", "", ""},
+        {"a number whose exponent runs past the bound", dvaOperatora,
+         std::string(GranicaUzorka, '0') + "e5", "", prevelikUzorak},
+        {"a number one digit past it", dvaOperatora, std::string(GranicaUzorka + 1, '0') + "x", "",
+         prevelikUzorak},
+        // A NUL byte is no number, so the sample ends before it.
+        {"a sample that never ends in numbers", dvaOperatora, "/dev/zero", "", ""},
+        {"pairs without end", dvaOperatora, "", "yes '0.5 1.5'", prevelikUzorak},
+        {"a word, then pairs without end", dvaOperatora, "", "echo x; yes '0.5 1.5'", ""},
+    };
+    for (const Slucaj& slucaj : slucajevi) {
+        SCOPED_TRACE(slucaj.opis);
+        e2e::TempDir mapa;
+        for (const auto& [ime, tekst] :
+             {std::pair{"operatori", slucaj.operatori}, std::pair{"uzorak", slucaj.uzorak}}) {
+            if (tekst.rfind('/', 0) == 0)
+                std::filesystem::create_symlink(tekst, mapa.path() / ime);
+            else if (slucaj.pisacUzorka.empty() || ime != std::string("uzorak"))
+                mapa.write(ime, tekst);
+        }
+        const auto rezultat = slucaj.pisacUzorka.empty()
+                                  ? e2e::run(program, mapa.path())
+                                  : e2e::runFedBy(mapa, "uzorak", slucaj.pisacUzorka, program);
+        EXPECT_EQ(rezultat.err, "");
+        if (slucaj.poruka.empty()) {
+            EXPECT_EQ(rezultat.status, 0);
+            EXPECT_EQ(mapa.read("ZaGnuplot"), "");
+        } else {
+            EXPECT_EQ(rezultat.status, 1);
+            EXPECT_TRUE(zavrsava(rezultat.out, kraj + slucaj.poruka)) << rezultat.out.substr(
+                rezultat.out.size() - std::min<std::size_t>(200, rezultat.out.size()));
+            EXPECT_FALSE(mapa.exists("ZaGnuplot"));
+        }
+    }
+}
+
+TEST(Memorija, RunningOutEndsWithOneLine) {
+    // Address space in KiB in the plain build, where the program has about 8 MiB without its
+    // input; the largest allocation in MiB in the sanitizer build, whose runtime cannot start
+    // under an address-space limit and which cannot tell reading from evaluating.
+    struct Slucaj {
+        const char* opis;
+        std::string operatori;
+        std::size_t tocaka;
+        int prostor;
+        int najvecaAlokacija; // 0: the case needs the address-space limit
+    };
+    std::string operatoriDoGranice;
+    for (std::size_t i = 0; i < GranicaOperatora / 2; ++i)
+        operatoriDoGranice += "+ ";
+    // A million points take 24 MiB, 36 MiB while they are read, and 24 MiB more while a
+    // formula is evaluated at each of them.
+    const Slucaj slucajevi[] = {
+        {"operators that cannot be held", operatoriDoGranice, 1, 25000, 16},
+        {"a sample that cannot be held", "+ sin\n", std::size_t{1} << 20, 25000, 16},
+        {"a sample held but not evaluated", "+ sin\n", std::size_t{1} << 20, 49000, 0},
+    };
+    std::string jednaTocka = "0 0\n";
+    for (const Slucaj& slucaj : slucajevi) {
+        SCOPED_TRACE(slucaj.opis);
+#ifdef __SANITIZE_ADDRESS__
+        if (slucaj.najvecaAlokacija == 0)
+            continue;
+        const std::string ogranicenje =
+            "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}allocator_may_return_null=1:"
+            "max_allocation_size_mb=" +
+            std::to_string(slucaj.najvecaAlokacija) + "\" ";
+#else
+        const std::string ogranicenje = "ulimit -v " + std::to_string(slucaj.prostor) + " && ";
+#endif
+        e2e::TempDir mapa;
+        mapa.write("operatori", slucaj.operatori);
+        std::string tocke;
+        for (std::size_t i = 0; i < slucaj.tocaka; ++i)
+            tocke += jednaTocka;
+        mapa.write("uzorak", tocke);
+        const auto rezultat = e2e::run(ogranicenje + program, mapa.path());
+        EXPECT_EQ(rezultat.status, 1);
+        EXPECT_TRUE(zavrsava(rezultat.out, kraj + "Nema dovoljno memorije!\n"))
+            << rezultat.out.substr(rezultat.out.size() -
+                                   std::min<std::size_t>(200, rezultat.out.size()));
+#ifndef __SANITIZE_ADDRESS__
+        // The sanitizer warns of the allocation it refused.
+        EXPECT_EQ(rezultat.err, "");
+#endif
+        EXPECT_FALSE(mapa.exists("ZaGnuplot"));
+    }
 }
 
 TEST(Prekid, CtrlCEndsWithTheLatestResult) {

@@ -128,18 +128,6 @@ TEST(BadInput, InputThatIsADirectoryCannotBeRead) {
     EXPECT_EQ(result.err, "Sorvanta: nodes.in: cannot be read: Is a directory\n");
 }
 
-// Runs `command` in `dir` while `writer` keeps writing into the FIFO `name` there; the writer is
-// ended with the run, also when the run never opens the FIFO.
-e2e::Result runFedBy(const e2e::TempDir& dir, const std::string& name, const std::string& writer,
-                     const std::string& command) {
-    const std::string fifo = (dir.path() / name).string();
-    if (e2e::run("rm -f '" + fifo + "' && mkfifo '" + fifo + "'", dir.path()).status != 0)
-        throw std::runtime_error("mkfifo failed");
-    return e2e::run("{ " + writer + "; } > " + name + " & writer=$!; " + command +
-                        "; status=$?; kill $writer 2>/dev/null; wait; exit $status",
-                    dir.path());
-}
-
 // A writer that never stops: spaces, digits, or what a file's items ask for, past any count.
 struct EndlessInput {
     std::string name;
@@ -166,7 +154,7 @@ TEST(BadInput, InputWithoutEndIsRefusedOnceItsItemsRunPast16MiB) {
             std::filesystem::create_symlink("/dev/zero", dir.path() / c.name);
             result = e2e::run(command, dir.path());
         } else {
-            result = runFedBy(dir, c.name, c.writer, command);
+            result = e2e::runFedBy(dir, c.name, c.writer, command);
         }
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
@@ -185,7 +173,7 @@ TEST(EdgeInput, NothingAfterTheLastItemIsRead) {
         SCOPED_TRACE(c.writer);
         e2e::TempDir dir;
         writeInput(dir, {{c.name, "<missing>"}});
-        const e2e::Result result = runFedBy(dir, c.name, c.writer, "timeout 60 " + binary);
+        const e2e::Result result = e2e::runFedBy(dir, c.name, c.writer, "timeout 60 " + binary);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(e2e::lines(dir.read("report.out")).size(), 5u * 8u);
@@ -217,7 +205,7 @@ TEST(OutOfMemory, EndsWithTheMemoryLineAndStatusOne) {
         writeInput(dir, c.changes);
         const e2e::Result result =
             c.message.empty() ? e2e::run(limited, dir.path())
-                              : runFedBy(dir, "nodes.in", "echo 2000000000; yes var", limited);
+                              : e2e::runFedBy(dir, "nodes.in", "echo 2000000000; yes var", limited);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err.rfind("Sorvanta: memory: ", 0), 0u) << result.err;
         EXPECT_EQ(e2e::lines(result.err).size(), 1u) << result.err;
