@@ -360,16 +360,20 @@ TEST(Memorija, RunningOutEndsWithOneLine) {
 
 TEST(Prekid, CtrlCEndsWithTheLatestResult) {
     e2e::TempDir mapa;
-    // Only one-operand operators keep every formula short; the many points keep the run long.
+    // Only one-operand operators keep every formula short. From this instant the first
+    // improvement comes within half a second and the whole run takes 200 times as long, so the
+    // keys arrive in the middle of it however slow the machine.
     mapa.write("operatori", "sin cos exp ln\n");
     std::string tocke;
-    for (int i = 0; i < 3000; ++i) {
-        const double x = -5.0 + i / 300.0;
-        tocke += std::to_string(x) + " " + std::to_string(0.1 * x * x - 3.0) + "\n";
+    for (int i = 0; i < 100000; ++i) {
+        const double x = -5.0 + i / 10000.0;
+        tocke += formatiraj("%f ", x) + formatiraj("%f\n", 0.1 * x * x - 3.0);
     }
     mapa.write("uzorak", tocke);
-    e2e::Terminal terminal(program, mapa.path(), 120, 30);
-    ASSERT_TRUE(terminal.waitFor("Dobrota:", 120));
+    // The interrupt is ignored by the shell and the clock's wrapper, which pass the ignoring on:
+    // the program alone, which installs its own handler, takes it, and the wrapper its status.
+    e2e::Terminal terminal("trap '' INT; " + e2e::frozenClock() + program, mapa.path(), 120, 30);
+    ASSERT_TRUE(terminal.waitFor("Dobrota:"));
     terminal.sendKeys("C-c");
     ASSERT_EQ(terminal.wait(), 1);
     const auto zaslon = terminal.screen();
@@ -387,25 +391,26 @@ TEST(Prekid, CtrlCEndsWithTheLatestResult) {
 namespace {
 
 TEST(Prekid, EarlyCtrlCShowsOneNewFormulaAndAnEmptyScript) {
-    // Many points make every evaluation slow, so the keys arrive before the first search step;
-    // one-operand operators keep the formula on one row.
-    std::string tocke;
-    for (int i = 0; i < 400000; ++i)
-        tocke += std::to_string(i * 0.001) + " " + std::to_string(i % 7) + "\n";
-    // Whether "ZaGnuplot" can be written: the interrupt ends with status 1 either way.
+    // The run waits for its sample at a FIFO behind the title until the terminal has echoed the
+    // keys, so that their interrupt is pending before the first search begins. One-operand
+    // operators keep the formula on one row. Whether "ZaGnuplot" can be written or not, the
+    // interrupt ends with status 1.
     for (const bool zapisiva : {true, false}) {
+        SCOPED_TRACE(zapisiva ? "a script that can be written" : "a script that cannot");
         e2e::TempDir mapa;
         mapa.write("operatori", "sin cos\n");
-        mapa.write("uzorak", tocke);
+        ASSERT_EQ(e2e::run("mkfifo uzorak", mapa.path()).status, 0);
         if (!zapisiva) {
             ASSERT_EQ(e2e::run("mkdir ZaGnuplot", mapa.path()).status, 0);
         }
         e2e::Terminal terminal(program, mapa.path(), 120, 30);
-        ASSERT_TRUE(terminal.waitFor("Mentor:", 60));
+        ASSERT_TRUE(terminal.waitFor("Mentor:"));
         terminal.sendKeys("C-c");
         terminal.sendKeys("C-c");
         terminal.sendKeys("C-c");
-        ASSERT_EQ(terminal.wait(), 1) << zapisiva;
+        ASSERT_TRUE(terminal.waitFor("^C^C^C"));
+        mapa.write("uzorak", "0 1\n1 3\n2 2\n");
+        ASSERT_EQ(terminal.wait(), 1);
         const auto zaslon = terminal.screen();
         ASSERT_GE(zaslon.size(), 17u);
         for (std::size_t red = 9; red < 13; ++red)
