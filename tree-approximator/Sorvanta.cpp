@@ -315,7 +315,14 @@ bool sortByFitnessCriteria(const Unit* first, const Unit* second) {
 }
 
 int randomInt(int a, int b) {
-    return a + std::rand() % (b - a + 1);
+    // The number of values from a to b in a type that holds it: from 0 to INT_MAX it is 2^31.
+    const long long values = static_cast<long long>(b) - a + 1;
+    return static_cast<int>(a + std::rand() % values);
+}
+
+int randomIndex(std::size_t count) {
+    constexpr std::size_t valuesOfRand = std::size_t{RAND_MAX} + 1;
+    return randomInt(0, static_cast<int>(std::min(count, valuesOfRand) - 1));
 }
 
 double randomDouble(double a, double b) {
