@@ -148,19 +148,22 @@ class InputText {
         }
     }
 
-    // Appends the next part of the file to text_; false at its end.
+    // Appends the next part of the file to text_; false at its end. It reads at most one byte
+    // past the first maximalInputSize, which tells whether an item ends at the limit; an item that
+    // needs more than that does not end within it.
     bool readMore() {
+        if (bytesRead_ > maximalInputSize)
+            failWith(name_, "its items do not end within its first " +
+                                std::to_string(maximalInputMebibytes) + " MiB");
+        const std::size_t part = std::min(readPartSize, maximalInputSize + 1 - bytesRead_);
         const std::size_t kept = text_.size();
-        text_.resize(kept + readPartSize);
-        const std::size_t count = std::fread(&text_[kept], 1, readPartSize, file_);
+        text_.resize(kept + part);
+        const std::size_t count = std::fread(&text_[kept], 1, part, file_);
         const int error = errno;
         text_.resize(kept + count);
         if (std::ferror(file_) != 0)
             failWith(name_, std::string("cannot be read: ") + std::strerror(error));
         bytesRead_ += count;
-        if (bytesRead_ > maximalInputSize)
-            failWith(name_, "its items do not end within its first " +
-                                std::to_string(maximalInputMebibytes) + " MiB");
         return count > 0;
     }
 

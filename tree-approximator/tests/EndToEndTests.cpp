@@ -192,6 +192,33 @@ TEST(EdgeInput, NothingAfterTheLastItemIsRead) {
     }
 }
 
+TEST(EdgeInput, ItemsThatEndWithinTheFirst16MiBAreReadWhateverFollows) {
+    constexpr std::size_t limit = 16 * 1024 * 1024;
+    const std::string front = "1 0";
+    const std::string lastItem = "2.5";
+    const std::string behind = " 7 and more text";
+    // Where the last item of "points.in" ends, counted in bytes from 1.
+    for (const std::size_t end : {limit - 1, limit, limit + 1}) {
+        SCOPED_TRACE(end);
+        e2e::TempDir dir;
+        writeInput(dir,
+                   {{"points.in", front + std::string(end - front.size() - lastItem.size(), ' ') +
+                                      lastItem + behind}});
+        ASSERT_EQ(std::filesystem::file_size(dir.path() / "points.in"), end + behind.size());
+        const e2e::Result result = e2e::run(binary, dir.path());
+        if (end <= limit) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(e2e::lines(dir.read("evalSample[1].out")).size(), 1u);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err,
+                      "Sorvanta: points.in: its items do not end within its first 16 MiB\n");
+            EXPECT_EQ(dir.files(), inputNames);
+        }
+    }
+}
+
 TEST(OutOfMemory, EndsWithTheMemoryLineAndStatusOne) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer runtime cannot start under a lowered address-space limit";
