@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -378,22 +381,36 @@ void onScreen(const std::vector<std::unique_ptr<Unit>>& bestHistory) {
 
 namespace {
 
+// Ends the run at the first block that the disk did not take whole: the report is cut back to
+// `wholeBlocksEnd`, the end of its last whole block, so that it holds the first blocks of its run
+// without a torn one or a gap. A device such as /dev/full cannot be cut, and took none of the
+// block either.
+[[noreturn]] void failReport(std::uintmax_t wholeBlocksEnd) {
+    std::error_code ignored;
+    std::filesystem::resize_file(reportFileName, wholeBlocksEnd, ignored);
+    failWith(reportFileName, "cannot be written");
+}
+
 // Adds the generation's block to the report in one write, once it is complete: a run that is
-// stopped keeps every block it finished, each whole, however long its formulas.
-void reportGeneration(const Population& population, int generation, std::FILE* reportFile) {
+// stopped keeps every block it finished, each whole, however long its formulas. `reportSize` is
+// the end of the report's last whole block, and grows by each block written.
+void reportGeneration(const Population& population, int generation, std::FILE* reportFile,
+                      std::uintmax_t& reportSize) {
     char* block = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&block, &size);
     if (memory == nullptr)
         failWith("memory", "a report block cannot be allocated");
     population.report(memory, generation);
-    const bool written = std::ferror(memory) == 0;
-    const bool complete = std::fclose(memory) == 0 && written;
-    if (complete)
-        std::fwrite(block, 1, size, reportFile);
+    const bool formed = std::ferror(memory) == 0;
+    const bool complete = std::fclose(memory) == 0 && formed;
+    const bool written = complete && std::fwrite(block, 1, size, reportFile) == size;
     std::free(block);
     if (!complete)
         failWith("memory", "a report block cannot be allocated");
+    if (!written)
+        failReport(reportSize);
+    reportSize += size;
 }
 
 } // namespace
@@ -404,6 +421,7 @@ void performGP() {
     std::FILE* reportFile = createOutput(reportFileName);
     // Unbuffered, so that each block goes to the file in the one write of reportGeneration.
     std::setvbuf(reportFile, nullptr, _IONBF, 0);
+    std::uintmax_t reportSize = 0;
     for (int generation = 0; generation < numberOfIterations; ++generation) {
         const Unit& best = *population.units[0];
         if (generation == 0 || best.fitness > bestHistory.back()->fitness) {
@@ -412,7 +430,7 @@ void performGP() {
                 bestHistory.erase(bestHistory.begin());
             onScreen(bestHistory);
         }
-        reportGeneration(population, generation, reportFile);
+        reportGeneration(population, generation, reportFile, reportSize);
         population.generateNextGeneration();
     }
     closeOutput(reportFile, reportFileName);

@@ -655,6 +655,74 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
     }
 }
 
+// Runs the program from the frozen instant in `dir` with the size of every file that it writes
+// limited to `limit` bytes ("unlimited" for none), as a full disk limits it: the signal of that
+// limit is ignored, so a write past it fails (EFBIG) instead of killing the program. The screen
+// goes through a pipe, which the limit does not reach, into "screen.out"; `out` is the status.
+e2e::Result runWithFileSizeLimit(const e2e::TempDir& dir, const std::string& limit) {
+    return e2e::run("{ { trap '' XFSZ; " + e2e::frozenClock() + "prlimit --fsize=" + limit + " " +
+                        binary + "; echo $? >&3; } | cat > screen.out; } 3>&1",
+                    dir.path());
+}
+
+TEST(OutputFailure, AFullDiskCutsTheReportBackToItsWholeBlocksAndEndsTheRunAtOnce) {
+    const std::string parameters = "40 6 %s 0 20 10 10";
+    const int generations = 30;
+    Files input = exampleInput;
+    input["parameters.in"] = withGenerations(parameters, generations);
+    e2e::TempDir whole;
+    writeInput(whole, input);
+    const e2e::Result wholeRun = e2e::run(e2e::frozenClock() + binary, whole.path());
+    ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
+    const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(generations));
+    std::vector<std::size_t> ends; // where each block ends in the report
+    for (const std::string& block : blocks)
+        ends.push_back((ends.empty() ? 0 : ends.back()) + block.size());
+
+    struct Case {
+        const char* what;
+        std::string limit;
+        int kept; // the whole blocks that the report keeps
+    };
+    const Case cases[] = {
+        {"a limit inside the first block", std::to_string(ends[0] / 2), 0},
+        {"a limit at the end of the third block", std::to_string(ends[2]), 3},
+        {"a limit inside the eleventh block", std::to_string((ends[9] + ends[10]) / 2), 10},
+        {"report.out on /dev/full", "unlimited", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TempDir dir;
+        writeInput(dir, input);
+        const bool deviceFull = c.limit == "unlimited";
+        if (deviceFull)
+            std::filesystem::create_symlink("/dev/full", dir.path() / "report.out");
+        const e2e::Result result = runWithFileSizeLimit(dir, c.limit);
+        EXPECT_EQ(result.out, "1\n");
+        EXPECT_EQ(result.err, "Sorvanta: report.out: cannot be written\n");
+        if (!deviceFull) {
+            std::string expected;
+            for (int i = 0; i < c.kept; ++i)
+                expected += blocks[i];
+            EXPECT_TRUE(dir.read("report.out") == expected)
+                << "the report ends in a block cut off, or lost some";
+        }
+        EXPECT_FALSE(dir.exists("plotting.out"));
+
+        // The run ended at the block that it could not write: its screen is that of a run that
+        // ends with that block's generation, and lacks the later redraws of the whole run.
+        e2e::TempDir shorter;
+        Files shorterInput = input;
+        shorterInput["parameters.in"] = withGenerations(parameters, c.kept + 1);
+        writeInput(shorter, shorterInput);
+        const e2e::Result shorterRun = e2e::run(e2e::frozenClock() + binary, shorter.path());
+        ASSERT_EQ(shorterRun.status, 0) << shorterRun.err;
+        ASSERT_NE(shorterRun.out, wholeRun.out) << "the whole run should redraw later on";
+        EXPECT_EQ(dir.read("screen.out"), shorterRun.out);
+    }
+}
+
 TEST(History, NoGenerationWritesEmptyFilesAndNoScreen) {
     e2e::TempDir dir;
     writeInput(dir, {{"parameters.in", "20 3 0 3 30 10 10"}});
