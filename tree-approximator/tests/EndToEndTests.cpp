@@ -2,7 +2,6 @@
 #include "sorvanta_builders.h"
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -140,6 +138,11 @@ e2e::Result runFedBy(const e2e::TempDir& dir, const std::string& name, const std
                     dir.path());
 }
 
+// The program under a limit on its time that only a program that never ends meets, however busy
+// the machine.
+const std::string boundedBinary =
+    "timeout " + std::to_string(static_cast<int>(e2e::patience)) + " " + binary;
+
 // A writer that never stops: spaces, digits, or what a file's items ask for, past any count.
 struct EndlessInput {
     std::string name;
@@ -160,13 +163,12 @@ TEST(BadInput, InputWithoutEndIsRefusedOnceItsItemsRunPast16MiB) {
         SCOPED_TRACE(c.name + " fed by " + (c.writer.empty() ? "/dev/zero" : c.writer));
         e2e::TempDir dir;
         writeInput(dir, {{c.name, "<missing>"}});
-        const std::string command = "timeout 60 " + binary;
         e2e::Result result;
         if (c.writer.empty()) {
             std::filesystem::create_symlink("/dev/zero", dir.path() / c.name);
-            result = e2e::run(command, dir.path());
+            result = e2e::run(boundedBinary, dir.path());
         } else {
-            result = runFedBy(dir, c.name, c.writer, command);
+            result = runFedBy(dir, c.name, c.writer, boundedBinary);
         }
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
@@ -185,7 +187,7 @@ TEST(EdgeInput, NothingAfterTheLastItemIsRead) {
         SCOPED_TRACE(c.writer);
         e2e::TempDir dir;
         writeInput(dir, {{c.name, "<missing>"}});
-        const e2e::Result result = runFedBy(dir, c.name, c.writer, "timeout 60 " + binary);
+        const e2e::Result result = runFedBy(dir, c.name, c.writer, boundedBinary);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(e2e::lines(dir.read("report.out")).size(), 5u * 8u);
@@ -601,6 +603,18 @@ std::string withGenerations(const std::string& parameters, int generations) {
     return parameters.substr(0, at) + std::to_string(generations) + parameters.substr(at + 2);
 }
 
+// Whether the process `pid` has ended: it is gone, or a zombie that is not yet reaped.
+bool hasEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    if (!std::getline(stat, fields))
+        return true;
+    // The state follows the parenthesised name, which may hold blanks and parentheses itself.
+    const std::size_t nameEnd = fields.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < fields.size() &&
+           fields[nameEnd + 2] == 'Z';
+}
+
 TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
     std::string points = "100\n";
     for (int i = 0; i < 100; ++i)
@@ -623,15 +637,19 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
                                    "sh -c 'echo $$ > sorvanta.pid; exec " + binary +
                                    " > screen.out'",
                                dir.path());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (reportBlocks(dir.read("report.out")).size() < 3 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(e2e::waitUntil([&] {
+            const std::string pid = dir.read("sorvanta.pid");
+            return !pid.empty() && pid.back() == '\n' &&
+                   reportBlocks(dir.read("report.out")).size() >= 3;
+        })) << "the run never started, or never wrote its first blocks";
+        const int pid = std::stoi(dir.read("sorvanta.pid"));
         if (c.interrupt)
             terminal.sendKeys("C-c");
         else
-            ::kill(std::stoi(dir.read("sorvanta.pid")), SIGKILL);
+            ::kill(pid, SIGKILL);
+        // The program itself must have ended, not only the shell around it, before its files are
+        // read: faketime, its parent, may end first on Ctrl+C.
+        ASSERT_TRUE(e2e::waitUntil([pid] { return hasEnded(pid); })) << "the run did not stop";
         ASSERT_NE(terminal.wait(), -1);
         const std::string report = dir.read("report.out");
         const std::string screen = dir.read("screen.out");
