@@ -603,6 +603,15 @@ std::string withGenerations(const std::string& parameters, int generations) {
     return parameters.substr(0, at) + std::to_string(generations) + parameters.substr(at + 2);
 }
 
+// A run from the frozen instant in `dir` of `input` with `parameters` for `generations`
+// generations.
+e2e::Result frozenRun(const e2e::TempDir& dir, Files input, const std::string& parameters,
+                      int generations) {
+    input["parameters.in"] = withGenerations(parameters, generations);
+    writeInput(dir, input);
+    return e2e::run(e2e::frozenClock() + binary, dir.path());
+}
+
 // Whether the process `pid` has ended: it is gone, or a zombie that is not yet reaped.
 bool hasEnded(int pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -658,9 +667,8 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
 
         // The same run, from the same second, to the generation after the last block.
         e2e::TempDir whole;
-        input["parameters.in"] = withGenerations(c.parameters, static_cast<int>(finished) + 1);
-        writeInput(whole, input);
-        const e2e::Result result = e2e::run(e2e::frozenClock() + binary, whole.path());
+        const e2e::Result result =
+            frozenRun(whole, c.input, c.parameters, static_cast<int>(finished) + 1);
         ASSERT_EQ(result.status, 0) << result.err;
         const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
         std::string expected;
@@ -674,9 +682,10 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
 }
 
 // Runs the program from the frozen instant in `dir` with the size of every file that it writes
-// limited to `limit` bytes ("unlimited" for none), as a full disk limits it: the signal of that
-// limit is ignored, so a write past it fails (EFBIG) instead of killing the program. The screen
-// goes through a pipe, which the limit does not reach, into "screen.out"; `out` is the status.
+// limited to `limit` bytes ("unlimited" for none), which refuses a write as a full disk does: the
+// signal of the limit is ignored, so the write fails (EFBIG) instead of killing the program. The
+// screen goes through a pipe, which the limit does not reach, into "screen.out"; `out` holds the
+// exit status.
 e2e::Result runWithFileSizeLimit(const e2e::TempDir& dir, const std::string& limit) {
     return e2e::run("{ { trap '' XFSZ; " + e2e::frozenClock() + "prlimit --fsize=" + limit + " " +
                         binary + "; echo $? >&3; } | cat > screen.out; } 3>&1",
@@ -689,8 +698,7 @@ TEST(OutputFailure, AFullDiskCutsTheReportBackToItsWholeBlocksAndEndsTheRunAtOnc
     Files input = exampleInput;
     input["parameters.in"] = withGenerations(parameters, generations);
     e2e::TempDir whole;
-    writeInput(whole, input);
-    const e2e::Result wholeRun = e2e::run(e2e::frozenClock() + binary, whole.path());
+    const e2e::Result wholeRun = frozenRun(whole, input, parameters, generations);
     ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
     const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
     ASSERT_EQ(blocks.size(), static_cast<std::size_t>(generations));
@@ -731,10 +739,7 @@ TEST(OutputFailure, AFullDiskCutsTheReportBackToItsWholeBlocksAndEndsTheRunAtOnc
         // The run ended at the block that it could not write: its screen is that of a run that
         // ends with that block's generation, and lacks the later redraws of the whole run.
         e2e::TempDir shorter;
-        Files shorterInput = input;
-        shorterInput["parameters.in"] = withGenerations(parameters, c.kept + 1);
-        writeInput(shorter, shorterInput);
-        const e2e::Result shorterRun = e2e::run(e2e::frozenClock() + binary, shorter.path());
+        const e2e::Result shorterRun = frozenRun(shorter, input, parameters, c.kept + 1);
         ASSERT_EQ(shorterRun.status, 0) << shorterRun.err;
         ASSERT_NE(shorterRun.out, wholeRun.out) << "the whole run should redraw later on";
         EXPECT_EQ(dir.read("screen.out"), shorterRun.out);
