@@ -71,7 +71,7 @@ int restrictedDraw(const std::vector<Place>& places) {
 } // namespace
 
 int mutationLimit() {
-    // The product passes INT_MAX from populations of 21474837 up; the quotient never does.
+    // At 100 % the product passes INT_MAX from a population of 21474837 up; the limit never does.
     return static_cast<int>((static_cast<long long>(mutationProbability) * sizeOfPopulation) / 100);
 }
 
