@@ -55,7 +55,7 @@ int restrictedDraw(const std::vector<Place>& places) {
     for (const Place& place : places)
         totalFitness += place.fitness;
     if (!(totalFitness > 0.0))
-        return places[randomInt(0, static_cast<int>(places.size()) - 1)].index;
+        return places[randomIndex(places.size())].index;
     const double rouletteValue = randomDouble(0.0, totalFitness);
     double partialSum = 0.0;
     int last = -1;
@@ -69,6 +69,11 @@ int restrictedDraw(const std::vector<Place>& places) {
 }
 
 } // namespace
+
+int mutationLimit() {
+    // At 100 % the product passes INT_MAX from a population of 21474837 up; the limit never does.
+    return static_cast<int>((static_cast<long long>(mutationProbability) * sizeOfPopulation) / 100);
+}
 
 Population::Population(int unitCount, int heightLimit) {
     units.clear();
@@ -136,7 +141,7 @@ void Population::generateNextGeneration() {
     replace(selected);
 
     std::vector<bool> mutated(n, false);
-    const int mutationCount = randomInt(0, (mutationProbability * n) / 100);
+    const int mutationCount = randomInt(0, mutationLimit());
     for (int i = 0; i < mutationCount; ++i)
         mutate(mutated);
     sortUnits();
@@ -172,11 +177,9 @@ void Population::crossOver() {
     TreeInformation secondInformation;
     firstOffspring.getTreeInformation(firstInformation);
     secondOffspring.getTreeInformation(secondInformation);
-    const int s = static_cast<int>(firstInformation.size());
-    const int t = static_cast<int>(secondInformation.size());
     for (;;) {
-        const auto& [firstSlot, first] = firstInformation[randomInt(0, s - 1)];
-        const auto& [secondSlot, second] = secondInformation[randomInt(0, t - 1)];
+        const auto& [firstSlot, first] = firstInformation[randomIndex(firstInformation.size())];
+        const auto& [secondSlot, second] = secondInformation[randomIndex(secondInformation.size())];
         if (first.first + second.second <= maximalDepthOfTree &&
             second.first + first.second <= maximalDepthOfTree) {
             std::swap(*firstSlot, *secondSlot);
@@ -207,7 +210,7 @@ void Population::mutate(std::vector<bool>& mutated) {
     Unit& unit = *units[u];
     TreeInformation information;
     unit.getTreeInformation(information);
-    const auto& [slot, shape] = information[randomInt(0, static_cast<int>(information.size()) - 1)];
+    const auto& [slot, shape] = information[randomIndex(information.size())];
     const int heightLimit = maximalDepthOfTree - shape.first;
     Unit::eraseTree(*slot);
     *slot = Unit::generateRandomTree(heightLimit);

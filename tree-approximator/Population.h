@@ -13,6 +13,10 @@ struct Place {
     double fitness;
 };
 
+// The most mutations that a generation may have: mutationProbability percent of sizeOfPopulation,
+// rounded down, for any population.
+int mutationLimit();
+
 class Population {
   public:
     std::vector<std::unique_ptr<Unit>> units;

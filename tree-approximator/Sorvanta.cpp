@@ -9,12 +9,15 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -148,19 +151,22 @@ class InputText {
         }
     }
 
-    // Appends the next part of the file to text_; false at its end.
+    // Appends the next part of the file to text_; false at its end. It reads at most one byte
+    // past the first maximalInputSize, which tells whether an item ends at the limit; an item that
+    // needs more than that does not end within it.
     bool readMore() {
+        if (bytesRead_ > maximalInputSize)
+            failWith(name_, "its items do not end within its first " +
+                                std::to_string(maximalInputMebibytes) + " MiB");
+        const std::size_t part = std::min(readPartSize, maximalInputSize + 1 - bytesRead_);
         const std::size_t kept = text_.size();
-        text_.resize(kept + readPartSize);
-        const std::size_t count = std::fread(&text_[kept], 1, readPartSize, file_);
+        text_.resize(kept + part);
+        const std::size_t count = std::fread(&text_[kept], 1, part, file_);
         const int error = errno;
         text_.resize(kept + count);
         if (std::ferror(file_) != 0)
             failWith(name_, std::string("cannot be read: ") + std::strerror(error));
         bytesRead_ += count;
-        if (bytesRead_ > maximalInputSize)
-            failWith(name_, "its items do not end within its first " +
-                                std::to_string(maximalInputMebibytes) + " MiB");
         return count > 0;
     }
 
@@ -315,7 +321,14 @@ bool sortByFitnessCriteria(const Unit* first, const Unit* second) {
 }
 
 int randomInt(int a, int b) {
-    return a + std::rand() % (b - a + 1);
+    // The number of values from a to b in a type that holds it: from 0 to INT_MAX it is 2^31.
+    const long long values = static_cast<long long>(b) - a + 1;
+    return static_cast<int>(a + std::rand() % values);
+}
+
+int randomIndex(std::size_t count) {
+    constexpr std::size_t valuesOfRand = std::size_t{RAND_MAX} + 1;
+    return randomInt(0, static_cast<int>(std::min(count, valuesOfRand) - 1));
 }
 
 double randomDouble(double a, double b) {
@@ -368,22 +381,36 @@ void onScreen(const std::vector<std::unique_ptr<Unit>>& bestHistory) {
 
 namespace {
 
+// Ends the run at the first block that the disk did not take whole: the report is cut back to
+// `wholeBlocksEnd`, the end of its last whole block, so that it holds the first blocks of its run
+// without a torn one or a gap. A device such as /dev/full cannot be cut, and took none of the
+// block either.
+[[noreturn]] void failReport(std::uintmax_t wholeBlocksEnd) {
+    std::error_code ignored;
+    std::filesystem::resize_file(reportFileName, wholeBlocksEnd, ignored);
+    failWith(reportFileName, "cannot be written");
+}
+
 // Adds the generation's block to the report in one write, once it is complete: a run that is
-// stopped keeps every block it finished, each whole, however long its formulas.
-void reportGeneration(const Population& population, int generation, std::FILE* reportFile) {
+// stopped keeps every block it finished, each whole, however long its formulas. `reportSize` is
+// the end of the report's last whole block, and grows by each block written.
+void reportGeneration(const Population& population, int generation, std::FILE* reportFile,
+                      std::uintmax_t& reportSize) {
     char* block = nullptr;
     std::size_t size = 0;
     std::FILE* memory = open_memstream(&block, &size);
     if (memory == nullptr)
         failWith("memory", "a report block cannot be allocated");
     population.report(memory, generation);
-    const bool written = std::ferror(memory) == 0;
-    const bool complete = std::fclose(memory) == 0 && written;
-    if (complete)
-        std::fwrite(block, 1, size, reportFile);
+    const bool formed = std::ferror(memory) == 0;
+    const bool complete = std::fclose(memory) == 0 && formed;
+    const bool written = complete && std::fwrite(block, 1, size, reportFile) == size;
     std::free(block);
     if (!complete)
         failWith("memory", "a report block cannot be allocated");
+    if (!written)
+        failReport(reportSize);
+    reportSize += size;
 }
 
 } // namespace
@@ -394,6 +421,7 @@ void performGP() {
     std::FILE* reportFile = createOutput(reportFileName);
     // Unbuffered, so that each block goes to the file in the one write of reportGeneration.
     std::setvbuf(reportFile, nullptr, _IONBF, 0);
+    std::uintmax_t reportSize = 0;
     for (int generation = 0; generation < numberOfIterations; ++generation) {
         const Unit& best = *population.units[0];
         if (generation == 0 || best.fitness > bestHistory.back()->fitness) {
@@ -402,7 +430,7 @@ void performGP() {
                 bestHistory.erase(bestHistory.begin());
             onScreen(bestHistory);
         }
-        reportGeneration(population, generation, reportFile);
+        reportGeneration(population, generation, reportFile, reportSize);
         population.generateNextGeneration();
     }
     closeOutput(reportFile, reportFileName);

@@ -76,6 +76,9 @@ bool sortByYCriteria(const Point& first, const Point& second);
 bool sortByFitnessCriteria(const Unit* first, const Unit* second);
 
 int randomInt(int a, int b);
+// randomInt(0, count - 1) over the entries of a list, however long the list: rand never reaches
+// 2^31, so a list of more entries draws among its first 2^31 as rand % count does.
+int randomIndex(std::size_t count);
 double randomDouble(double a, double b);
 // Inline, since the fitness asks it at every sample point.
 inline bool isInvalid(double value) {

@@ -277,7 +277,7 @@ Unit::~Unit() {
 
 x* Unit::newNode(const std::vector<x>& templates) {
     x* node = allocateNode();
-    *node = templates[randomInt(0, static_cast<int>(templates.size()) - 1)];
+    *node = templates[randomIndex(templates.size())];
     if (node->nodeKind == constantKind)
         node->value = randomDouble(minimalY, maximalY);
     if (node->arity > 0)

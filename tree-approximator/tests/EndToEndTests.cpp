@@ -2,7 +2,6 @@
 #include "sorvanta_builders.h"
 
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,7 +12,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -128,6 +126,11 @@ TEST(BadInput, InputThatIsADirectoryCannotBeRead) {
     EXPECT_EQ(result.err, "Sorvanta: nodes.in: cannot be read: Is a directory\n");
 }
 
+// The program under a limit on its time that only a program that never ends meets, however busy
+// the machine.
+const std::string boundedBinary =
+    "timeout " + std::to_string(static_cast<int>(e2e::patience)) + " " + binary;
+
 // A writer that never stops: spaces, digits, or what a file's items ask for, past any count.
 struct EndlessInput {
     std::string name;
@@ -148,13 +151,12 @@ TEST(BadInput, InputWithoutEndIsRefusedOnceItsItemsRunPast16MiB) {
         SCOPED_TRACE(c.name + " fed by " + (c.writer.empty() ? "/dev/zero" : c.writer));
         e2e::TempDir dir;
         writeInput(dir, {{c.name, "<missing>"}});
-        const std::string command = "timeout 60 " + binary;
         e2e::Result result;
         if (c.writer.empty()) {
             std::filesystem::create_symlink("/dev/zero", dir.path() / c.name);
-            result = e2e::run(command, dir.path());
+            result = e2e::run(boundedBinary, dir.path());
         } else {
-            result = e2e::runFedBy(dir, c.name, c.writer, command);
+            result = e2e::runFedBy(dir, c.name, c.writer, boundedBinary);
         }
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.err,
@@ -173,10 +175,37 @@ TEST(EdgeInput, NothingAfterTheLastItemIsRead) {
         SCOPED_TRACE(c.writer);
         e2e::TempDir dir;
         writeInput(dir, {{c.name, "<missing>"}});
-        const e2e::Result result = e2e::runFedBy(dir, c.name, c.writer, "timeout 60 " + binary);
+        const e2e::Result result = e2e::runFedBy(dir, c.name, c.writer, boundedBinary);
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(e2e::lines(dir.read("report.out")).size(), 5u * 8u);
+    }
+}
+
+TEST(EdgeInput, ItemsThatEndWithinTheFirst16MiBAreReadWhateverFollows) {
+    constexpr std::size_t limit = 16 * 1024 * 1024;
+    const std::string front = "1 0";
+    const std::string lastItem = "2.5";
+    const std::string behind = " 7 and more text";
+    // Where the last item of "points.in" ends, counted in bytes from 1.
+    for (const std::size_t end : {limit - 1, limit, limit + 1}) {
+        SCOPED_TRACE(end);
+        e2e::TempDir dir;
+        writeInput(dir,
+                   {{"points.in", front + std::string(end - front.size() - lastItem.size(), ' ') +
+                                      lastItem + behind}});
+        ASSERT_EQ(std::filesystem::file_size(dir.path() / "points.in"), end + behind.size());
+        const e2e::Result result = e2e::run(binary, dir.path());
+        if (end <= limit) {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(e2e::lines(dir.read("evalSample[1].out")).size(), 1u);
+        } else {
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(result.err,
+                      "Sorvanta: points.in: its items do not end within its first 16 MiB\n");
+            EXPECT_EQ(dir.files(), inputNames);
+        }
     }
 }
 
@@ -562,6 +591,27 @@ std::string withGenerations(const std::string& parameters, int generations) {
     return parameters.substr(0, at) + std::to_string(generations) + parameters.substr(at + 2);
 }
 
+// A run from the frozen instant in `dir` of `input` with `parameters` for `generations`
+// generations.
+e2e::Result frozenRun(const e2e::TempDir& dir, Files input, const std::string& parameters,
+                      int generations) {
+    input["parameters.in"] = withGenerations(parameters, generations);
+    writeInput(dir, input);
+    return e2e::run(e2e::frozenClock() + binary, dir.path());
+}
+
+// Whether the process `pid` has ended: it is gone, or a zombie that is not yet reaped.
+bool hasEnded(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields;
+    if (!std::getline(stat, fields))
+        return true;
+    // The state follows the parenthesised name, which may hold blanks and parentheses itself.
+    const std::size_t nameEnd = fields.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < fields.size() &&
+           fields[nameEnd + 2] == 'Z';
+}
+
 TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
     std::string points = "100\n";
     for (int i = 0; i < 100; ++i)
@@ -584,15 +634,19 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
                                    "sh -c 'echo $$ > sorvanta.pid; exec " + binary +
                                    " > screen.out'",
                                dir.path());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (reportBlocks(dir.read("report.out")).size() < 3 &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(e2e::waitUntil([&] {
+            const std::string pid = dir.read("sorvanta.pid");
+            return !pid.empty() && pid.back() == '\n' &&
+                   reportBlocks(dir.read("report.out")).size() >= 3;
+        })) << "the run never started, or never wrote its first blocks";
+        const int pid = std::stoi(dir.read("sorvanta.pid"));
         if (c.interrupt)
             terminal.sendKeys("C-c");
         else
-            ::kill(std::stoi(dir.read("sorvanta.pid")), SIGKILL);
+            ::kill(pid, SIGKILL);
+        // The program itself must have ended, not only the shell around it, before its files are
+        // read: faketime, its parent, may end first on Ctrl+C.
+        ASSERT_TRUE(e2e::waitUntil([pid] { return hasEnded(pid); })) << "the run did not stop";
         ASSERT_NE(terminal.wait(), -1);
         const std::string report = dir.read("report.out");
         const std::string screen = dir.read("screen.out");
@@ -601,9 +655,8 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
 
         // The same run, from the same second, to the generation after the last block.
         e2e::TempDir whole;
-        input["parameters.in"] = withGenerations(c.parameters, static_cast<int>(finished) + 1);
-        writeInput(whole, input);
-        const e2e::Result result = e2e::run(e2e::frozenClock() + binary, whole.path());
+        const e2e::Result result =
+            frozenRun(whole, c.input, c.parameters, static_cast<int>(finished) + 1);
         ASSERT_EQ(result.status, 0) << result.err;
         const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
         std::string expected;
@@ -613,6 +666,71 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
         // Every redraw comes after the blocks of the generations before it: a redraw that the
         // stopped run made beyond the generation after its last block would show a lost block.
         EXPECT_EQ(result.out.substr(0, screen.size()), screen);
+    }
+}
+
+// Runs the program from the frozen instant in `dir` with the size of every file that it writes
+// limited to `limit` bytes ("unlimited" for none), which refuses a write as a full disk does: the
+// signal of the limit is ignored, so the write fails (EFBIG) instead of killing the program. The
+// screen goes through a pipe, which the limit does not reach, into "screen.out"; `out` holds the
+// exit status.
+e2e::Result runWithFileSizeLimit(const e2e::TempDir& dir, const std::string& limit) {
+    return e2e::run("{ { trap '' XFSZ; " + e2e::frozenClock() + "prlimit --fsize=" + limit + " " +
+                        binary + "; echo $? >&3; } | cat > screen.out; } 3>&1",
+                    dir.path());
+}
+
+TEST(OutputFailure, AFullDiskCutsTheReportBackToItsWholeBlocksAndEndsTheRunAtOnce) {
+    const std::string parameters = "40 6 %s 0 20 10 10";
+    const int generations = 30;
+    Files input = exampleInput;
+    input["parameters.in"] = withGenerations(parameters, generations);
+    e2e::TempDir whole;
+    const e2e::Result wholeRun = frozenRun(whole, input, parameters, generations);
+    ASSERT_EQ(wholeRun.status, 0) << wholeRun.err;
+    const std::vector<std::string> blocks = reportBlocks(whole.read("report.out"));
+    ASSERT_EQ(blocks.size(), static_cast<std::size_t>(generations));
+    std::vector<std::size_t> ends; // where each block ends in the report
+    for (const std::string& block : blocks)
+        ends.push_back((ends.empty() ? 0 : ends.back()) + block.size());
+
+    struct Case {
+        const char* what;
+        std::string limit;
+        int kept; // the whole blocks that the report keeps
+    };
+    const Case cases[] = {
+        {"a limit inside the first block", std::to_string(ends[0] / 2), 0},
+        {"a limit at the end of the third block", std::to_string(ends[2]), 3},
+        {"a limit inside the eleventh block", std::to_string((ends[9] + ends[10]) / 2), 10},
+        {"report.out on /dev/full", "unlimited", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::TempDir dir;
+        writeInput(dir, input);
+        const bool deviceFull = c.limit == "unlimited";
+        if (deviceFull)
+            std::filesystem::create_symlink("/dev/full", dir.path() / "report.out");
+        const e2e::Result result = runWithFileSizeLimit(dir, c.limit);
+        EXPECT_EQ(result.out, "1\n");
+        EXPECT_EQ(result.err, "Sorvanta: report.out: cannot be written\n");
+        if (!deviceFull) {
+            std::string expected;
+            for (int i = 0; i < c.kept; ++i)
+                expected += blocks[i];
+            EXPECT_TRUE(dir.read("report.out") == expected)
+                << "the report ends in a block cut off, or lost some";
+        }
+        EXPECT_FALSE(dir.exists("plotting.out"));
+
+        // The run ended at the block that it could not write: its screen is that of a run that
+        // ends with that block's generation, and lacks the later redraws of the whole run.
+        e2e::TempDir shorter;
+        const e2e::Result shorterRun = frozenRun(shorter, input, parameters, c.kept + 1);
+        ASSERT_EQ(shorterRun.status, 0) << shorterRun.err;
+        ASSERT_NE(shorterRun.out, wholeRun.out) << "the whole run should redraw later on";
+        EXPECT_EQ(dir.read("screen.out"), shorterRun.out);
     }
 }
 

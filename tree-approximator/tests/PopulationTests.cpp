@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <climits>
 #include <cmath>
 #include <set>
 
@@ -286,6 +287,25 @@ TEST_F(Breeding, MutationCountStaysWithinItsBound) {
         for (int count = 0; count <= bounds[c]; ++count)
             range.insert(count);
         EXPECT_EQ(counts, range) << cases[c].first << "% of " << cases[c].second;
+    }
+}
+
+TEST(MutationLimit, IsThePercentageOfThePopulationRoundedDownForEveryPopulation) {
+    struct Case {
+        int percentage, population, limit;
+    };
+    const Case cases[] = {
+        {10, 25, 2},
+        {10, 29, 2},
+        {3, 30, 0},
+        {100, 42949671, 42949671},
+        {100, INT_MAX, INT_MAX},
+        {99, INT_MAX, 2126008810},
+        {1, INT_MAX, 21474836},
+    };
+    for (const Case& c : cases) {
+        test::useParameters(c.population, 0, 0, 0, c.percentage);
+        EXPECT_EQ(mutationLimit(), c.limit) << c.percentage << "% of " << c.population;
     }
 }
 

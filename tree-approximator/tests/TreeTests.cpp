@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -27,24 +28,75 @@ TEST(Random, EachDrawTakesOneValueFromTheGenerator) {
     EXPECT_EQ(afterDouble, generatorValue(11, 1));
 }
 
+// Where the generator gives its smallest and its largest value: after `skipped` values from `seed`.
+struct Position {
+    unsigned seed;
+    int skipped;
+    int value;
+};
+constexpr Position smallestValue = {56771, 118481, 0};
+constexpr Position largestValue = {19869, 76430, RAND_MAX};
+
+// Seeds the generator so that its next value is the one at `position`.
+void drawNext(const Position& position) {
+    ASSERT_EQ(generatorValue(position.seed, position.skipped), position.value)
+        << "this C library's generator differs from the one the fixture was found with";
+    test::skipValues(position.seed, position.skipped);
+}
+
 TEST(Random, DoubleDrawsReachBothEnds) {
-    // After `skipped` values from seed 56771 the generator gives 0, from 19869 it gives 2147483647.
     struct Case {
-        unsigned seed;
-        int skipped;
+        Position position;
         double a, b, drawn;
     };
     const Case cases[] = {
-        {56771, 118481, 0, 1, 0},
-        {56771, 118481, -3, 4, -3},
-        {19869, 76430, 0, 1, 1},
-        {19869, 76430, -3, 4, 4},
+        {smallestValue, 0, 1, 0},
+        {smallestValue, -3, 4, -3},
+        {largestValue, 0, 1, 1},
+        {largestValue, -3, 4, 4},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(generatorValue(c.seed, c.skipped), c.drawn == c.a ? 0 : RAND_MAX)
-            << "this C library's generator differs from the one the fixture was found with";
-        test::skipValues(c.seed, c.skipped);
-        EXPECT_EQ(randomDouble(c.a, c.b), c.drawn) << c.seed << " from " << c.a;
+        ASSERT_NO_FATAL_FAILURE(drawNext(c.position));
+        EXPECT_EQ(randomDouble(c.a, c.b), c.drawn) << c.position.seed << " from " << c.a;
+    }
+}
+
+TEST(Random, IntegerDrawsTakeRangesUpToTheWholeOfInt) {
+    struct Case {
+        Position position;
+        int a, b, drawn;
+    };
+    const Case cases[] = {
+        {largestValue, 0, 100, 33}, // 2147483647 % 101
+        {largestValue, -50, 50, -17},
+        {largestValue, 0, INT_MAX, INT_MAX}, // 2^31 values
+        {largestValue, -2, INT_MAX, INT_MAX - 2},
+        {largestValue, INT_MIN, INT_MAX, -1}, // 2^32 values
+        {smallestValue, INT_MIN, INT_MAX, INT_MIN},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(drawNext(c.position));
+        EXPECT_EQ(randomInt(c.a, c.b), c.drawn) << "from " << c.a << " to " << c.b;
+    }
+}
+
+TEST(Random, IndexDrawsTakeListsOfAnyLength) {
+    struct Case {
+        Position position;
+        std::size_t count;
+        int drawn;
+    };
+    const Case cases[] = {
+        {largestValue, 1, 0},
+        {largestValue, 101, 33},
+        {largestValue, std::size_t{1} << 31, INT_MAX},
+        {largestValue, (std::size_t{1} << 31) + 1, INT_MAX},
+        {largestValue, std::size_t{1} << 40, INT_MAX},
+        {smallestValue, std::size_t{1} << 40, 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(drawNext(c.position));
+        EXPECT_EQ(randomIndex(c.count), c.drawn) << c.count << " entries";
     }
 }
 
