@@ -125,6 +125,15 @@ Result runFedBy(const TempDir& dir, const std::string& name, const std::string& 
                dir.path());
 }
 
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211u;
+    }
+    return hash;
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream in(text);

@@ -1,6 +1,7 @@
 // Helpers for end-to-end tests: run a real program in a fresh directory and read what it left.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -40,6 +41,9 @@ Result run(const std::string& command, const std::filesystem::path& dir);
 // with the run, also when the run never opens the FIFO.
 Result runFedBy(const TempDir& dir, const std::string& name, const std::string& writer,
                 const std::string& command);
+
+// A 64-bit digest of a text (FNV-1a), for recording what a known run wrote.
+std::uint64_t digest(const std::string& text);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> lines(const std::string& text);

@@ -21,16 +21,6 @@ const std::string points = "12\n"
                            "2.25 2.75066\n2.75 2.04957\n3.25 0.648366\n3.75 -1.14335\n"
                            "4.25 -2.8037\n4.75 -3.74664\n5.25 -3.50941\n5.75 -1.9226\n";
 
-// FNV-1a, 64 bits.
-std::uint64_t digest(const std::string& text) {
-    std::uint64_t hash = 14695981039346656037u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211u;
-    }
-    return hash;
-}
-
 struct KnownRun {
     std::string parameters;
     std::string nodes;
@@ -174,11 +164,11 @@ TEST(KnownRuns, WriteTheFilesAndTheScreenRecordedForThem) {
         dir.write("plotSample.in", points);
         const e2e::Result result = e2e::run(e2e::frozenClock(run.instant) + binary, dir.path());
         ASSERT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(digest(result.out), run.screen) << "the screen";
+        EXPECT_EQ(e2e::digest(result.out), run.screen) << "the screen";
         std::map<std::string, std::uint64_t> files;
         for (const std::string& name : dir.files())
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".out") == 0)
-                files[name] = digest(dir.read(name));
+                files[name] = e2e::digest(dir.read(name));
         EXPECT_EQ(files, run.files);
         EXPECT_EQ(e2e::gnuplotErrors(dir.path(), "plotting.out"), "");
     }
