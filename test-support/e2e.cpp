@@ -143,11 +143,13 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 std::string frozenClock(const std::string& instant) {
-    // faketime preloads a library; ASan must not insist on being first in the link order then.
-    // An absolute time given with -f stops the clock there; without -f it would start ticking
-    // when the wrapper starts, and a slow start could move the program's seed to the next second.
-    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" faketime -f " +
-           quote(instant) + " ";
+    // faketime's library, preloaded without its wrapper: the wrapper would stand between the
+    // program and its signals, and one that a signal ends leaves a semaphore behind under its
+    // process number, which makes a later wrapper of that number fail. An absolute time stops the
+    // clock there, so a slow start cannot move the program's seed to the next second. ASan must
+    // not insist on being first in the link order then.
+    return "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" LD_PRELOAD=" +
+           quote(LIBFAKETIME) + " FAKETIME=" + quote(instant) + " ";
 }
 
 bool waitUntil(const std::function<bool()>& condition, double seconds) {

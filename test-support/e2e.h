@@ -49,7 +49,9 @@ std::uint64_t digest(const std::string& text);
 std::vector<std::string> lines(const std::string& text);
 
 // The command prefix that freezes the clock at one instant, so that a run seeded from the clock
-// repeats exactly.
+// repeats exactly: variable assignments, for the shell or for env, in front of the program itself.
+// (In front of a shell or a wrapper that starts the program, the clock's library would leave
+// files of its own in /dev/shm.)
 std::string frozenClock(const std::string& instant = "2026-01-01 12:00:00");
 
 // How long a test waits for what it checks (a file's contents, an exit, the screen) before it

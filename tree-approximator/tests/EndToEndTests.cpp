@@ -600,18 +600,6 @@ e2e::Result frozenRun(const e2e::TempDir& dir, Files input, const std::string& p
     return e2e::run(e2e::frozenClock() + binary, dir.path());
 }
 
-// Whether the process `pid` has ended: it is gone, or a zombie that is not yet reaped.
-bool hasEnded(int pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string fields;
-    if (!std::getline(stat, fields))
-        return true;
-    // The state follows the parenthesised name, which may hold blanks and parentheses itself.
-    const std::size_t nameEnd = fields.rfind(')');
-    return nameEnd != std::string::npos && nameEnd + 2 < fields.size() &&
-           fields[nameEnd + 2] == 'Z';
-}
-
 TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
     std::string points = "100\n";
     for (int i = 0; i < 100; ++i)
@@ -629,24 +617,23 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
         Files input = c.input;
         input["parameters.in"] = withGenerations(c.parameters, 1000000);
         writeInput(dir, input);
-        // The shell outlives an interrupt of the run, to record that it ended.
-        e2e::Terminal terminal("trap : INT; " + e2e::frozenClock() +
-                                   "sh -c 'echo $$ > sorvanta.pid; exec " + binary +
-                                   " > screen.out'",
-                               dir.path());
+        // The shell outlives an interrupt of the run, to record that it ended. Only the program
+        // runs on the frozen clock.
+        dir.write("run.sh", "echo $$ > sorvanta.pid\nexec env " + e2e::frozenClock() + binary +
+                                " > screen.out\n");
+        e2e::Terminal terminal("trap : INT; sh run.sh", dir.path());
         ASSERT_TRUE(e2e::waitUntil([&] {
             const std::string pid = dir.read("sorvanta.pid");
-            return !pid.empty() && pid.back() == '\n' &&
-                   reportBlocks(dir.read("report.out")).size() >= 3;
-        })) << "the run never started, or never wrote its first blocks";
+            return (!pid.empty() && pid.back() == '\n' &&
+                    reportBlocks(dir.read("report.out")).size() >= 3) ||
+                   terminal.wait(0) != -1;
+        }));
+        ASSERT_EQ(terminal.wait(0), -1) << "the run ended before it was stopped";
         const int pid = std::stoi(dir.read("sorvanta.pid"));
         if (c.interrupt)
             terminal.sendKeys("C-c");
         else
             ::kill(pid, SIGKILL);
-        // The program itself must have ended, not only the shell around it, before its files are
-        // read: faketime, its parent, may end first on Ctrl+C.
-        ASSERT_TRUE(e2e::waitUntil([pid] { return hasEnded(pid); })) << "the run did not stop";
         ASSERT_NE(terminal.wait(), -1);
         const std::string report = dir.read("report.out");
         const std::string screen = dir.read("screen.out");
@@ -675,7 +662,7 @@ TEST(StoppedRun, KeepsEveryGenerationItFinishedEachBlockWhole) {
 // screen goes through a pipe, which the limit does not reach, into "screen.out"; `out` holds the
 // exit status.
 e2e::Result runWithFileSizeLimit(const e2e::TempDir& dir, const std::string& limit) {
-    return e2e::run("{ { trap '' XFSZ; " + e2e::frozenClock() + "prlimit --fsize=" + limit + " " +
+    return e2e::run("{ { trap '' XFSZ; prlimit --fsize=" + limit + " env " + e2e::frozenClock() +
                         binary + "; echo $? >&3; } | cat > screen.out; } 3>&1",
                     dir.path());
 }
