@@ -37,12 +37,7 @@ std::string uzorakKvadrata() {
 
 // The formula that the final output placed on row 16, taken from the raw output.
 std::string formulaSaZaslona(const std::string& izlaz) {
-    const std::string oznaka = "\x1b[16;1H";
-    const std::size_t pocetak = izlaz.find(oznaka);
-    if (pocetak == std::string::npos)
-        return "";
-    const std::size_t od = pocetak + oznaka.size();
-    return izlaz.substr(od, izlaz.find('\n', od) - od);
+    return zadnjiTekstNa(izlaz, 1, 16, '\n');
 }
 
 std::string uGnuplot(std::string formula) {

@@ -53,6 +53,17 @@ inline std::unique_ptr<Jedinka> jedinka(std::unique_ptr<Cvor> stablo) {
     return nova;
 }
 
+// The text that a run last placed at the given column and row of its raw output, up to `kraj` (the
+// line end, or the escape that moves the cursor on); empty when it placed none there.
+inline std::string zadnjiTekstNa(const std::string& izlaz, int stupac, int red, char kraj) {
+    const std::string oznaka = "\x1b[" + std::to_string(red) + ";" + std::to_string(stupac) + "H";
+    const std::size_t pocetak = izlaz.rfind(oznaka);
+    if (pocetak == std::string::npos)
+        return "";
+    const std::size_t od = pocetak + oznaka.size();
+    return izlaz.substr(od, izlaz.find(kraj, od) - od);
+}
+
 // A fixture chosen for what rand gives after a seed fails with this when the C library is not
 // glibc, whose sequence it was chosen from, instead of failing in the code under test.
 constexpr const char* glibcRand = "the fixture assumes the rand sequence of glibc";

@@ -4,6 +4,7 @@
 // every digit of those lines counts; any change to the search, its draws or what a run writes
 // shows here.
 #include "e2e.h"
+#include "helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,16 +71,6 @@ const ZnaniRad znaniRadovi[] = {
      0x4644b03098a9a2bb},
 };
 
-// The text that the run last wrote at the given row and column, up to its next cursor move.
-std::string zadnjiTekstNa(const std::string& izlaz, int red, int stupac) {
-    const std::string oznaka = "\x1b[" + std::to_string(red) + ";" + std::to_string(stupac) + "H";
-    const std::size_t pocetak = izlaz.rfind(oznaka);
-    if (pocetak == std::string::npos)
-        return "";
-    const std::size_t od = pocetak + oznaka.size();
-    return izlaz.substr(od, izlaz.find('\x1b', od) - od);
-}
-
 std::string heksadekadski(std::uint64_t broj) {
     std::ostringstream tekst;
     tekst << "0x" << std::hex << broj;
@@ -102,7 +93,7 @@ TEST(ZnaniRadovi, WriteTheScreenAndTheScriptRecordedForThem) {
         EXPECT_EQ(poboljsanja, rad.poboljsanja);
         std::vector<std::string> napredak;
         for (int red = 11; red <= 13; ++red)
-            napredak.push_back(zadnjiTekstNa(rezultat.out, red, 32));
+            napredak.push_back(zadnjiTekstNa(rezultat.out, 32, red, '\x1b'));
         EXPECT_EQ(napredak, rad.napredak);
         EXPECT_EQ(heksadekadski(e2e::digest(rezultat.out)), heksadekadski(rad.zaslon))
             << "the screen";
