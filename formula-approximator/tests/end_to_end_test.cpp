@@ -91,6 +91,11 @@ bool zavrsava(const std::string& tekst, const std::string& kraj) {
            tekst.compare(tekst.size() - kraj.size(), kraj.size(), kraj) == 0;
 }
 
+// The last characters of a run's output, for a message.
+std::string rep(const std::string& izlaz) {
+    return izlaz.substr(izlaz.size() - std::min<std::size_t>(200, izlaz.size()));
+}
+
 std::string razmaci(std::size_t broj) {
     return std::string(broj, ' ');
 }
@@ -238,6 +243,14 @@ constexpr std::size_t GranicaUzorka = std::size_t{8} << 20;
 
 const std::string kraj = "Mentor: Osveno, dr. sc.";
 
+// An "operatori" of exactly its bound, every operator a "+".
+std::string operatoriDoGranice() {
+    std::string tekst;
+    for (std::size_t i = 0; i < GranicaOperatora / 2; ++i)
+        tekst += "+ ";
+    return tekst;
+}
+
 TEST(Granice, InputIsReadAsFarAsItGoesAndWithinItsBound) {
     // Each file is a text, a link (a name starting with /) or, for a writer, a FIFO it feeds.
     struct Slucaj {
@@ -250,12 +263,9 @@ TEST(Granice, InputIsReadAsFarAsItGoesAndWithinItsBound) {
     const std::string dvaOperatora = "+ sin\n";
     const std::string prevelikiOperatori = "Datoteka operatori je prevelika!\n";
     const std::string prevelikUzorak = "Datoteka uzorak je prevelika!\n";
-    std::string operatoriDoGranice;
-    for (std::size_t i = 0; i < GranicaOperatora / 2; ++i)
-        operatoriDoGranice += "+ ";
     const Slucaj slucajevi[] = {
-        {"operators to the bound", operatoriDoGranice, "", "", ""},
-        {"operators one byte past it", operatoriDoGranice + "+", "", "", prevelikiOperatori},
+        {"operators to the bound", operatoriDoGranice(), "", "", ""},
+        {"operators one byte past it", operatoriDoGranice() + "+", "", "", prevelikiOperatori},
         {"operators without end", "/dev/zero", "", "", prevelikiOperatori},
         {"blanks to the bound, then a word", dvaOperatora, std::string(GranicaUzorka, ' ') + "x",
          "", ""},
@@ -293,8 +303,7 @@ TEST(Granice, InputIsReadAsFarAsItGoesAndWithinItsBound) {
             EXPECT_EQ(mapa.read("ZaGnuplot"), "");
         } else {
             EXPECT_EQ(rezultat.status, 1);
-            EXPECT_TRUE(zavrsava(rezultat.out, kraj + slucaj.poruka)) << rezultat.out.substr(
-                rezultat.out.size() - std::min<std::size_t>(200, rezultat.out.size()));
+            EXPECT_TRUE(zavrsava(rezultat.out, kraj + slucaj.poruka)) << rep(rezultat.out);
             EXPECT_FALSE(mapa.exists("ZaGnuplot"));
         }
     }
@@ -311,17 +320,13 @@ TEST(Memorija, RunningOutEndsWithOneLine) {
         int prostor;
         int najvecaAlokacija; // 0: the case needs the address-space limit
     };
-    std::string operatoriDoGranice;
-    for (std::size_t i = 0; i < GranicaOperatora / 2; ++i)
-        operatoriDoGranice += "+ ";
     // A million points take 24 MiB, 36 MiB while they are read, and 24 MiB more while a
     // formula is evaluated at each of them.
     const Slucaj slucajevi[] = {
-        {"operators that cannot be held", operatoriDoGranice, 1, 25000, 16},
+        {"operators that cannot be held", operatoriDoGranice(), 1, 25000, 16},
         {"a sample that cannot be held", "+ sin\n", std::size_t{1} << 20, 25000, 16},
         {"a sample held but not evaluated", "+ sin\n", std::size_t{1} << 20, 49000, 0},
     };
-    std::string jednaTocka = "0 0\n";
     for (const Slucaj& slucaj : slucajevi) {
         SCOPED_TRACE(slucaj.opis);
 #ifdef __SANITIZE_ADDRESS__
@@ -338,13 +343,12 @@ TEST(Memorija, RunningOutEndsWithOneLine) {
         mapa.write("operatori", slucaj.operatori);
         std::string tocke;
         for (std::size_t i = 0; i < slucaj.tocaka; ++i)
-            tocke += jednaTocka;
+            tocke += "0 0\n";
         mapa.write("uzorak", tocke);
         const auto rezultat = e2e::run(ogranicenje + program, mapa.path());
         EXPECT_EQ(rezultat.status, 1);
         EXPECT_TRUE(zavrsava(rezultat.out, kraj + "Nema dovoljno memorije!\n"))
-            << rezultat.out.substr(rezultat.out.size() -
-                                   std::min<std::size_t>(200, rezultat.out.size()));
+            << rep(rezultat.out);
 #ifndef __SANITIZE_ADDRESS__
         // The sanitizer warns of the allocation it refused.
         EXPECT_EQ(rezultat.err, "");
@@ -365,9 +369,7 @@ TEST(Prekid, CtrlCEndsWithTheLatestResult) {
         tocke += formatiraj("%f ", x) + formatiraj("%f\n", 0.1 * x * x - 3.0);
     }
     mapa.write("uzorak", tocke);
-    // The interrupt is ignored by the shell and the clock's wrapper, which pass the ignoring on:
-    // the program alone, which installs its own handler, takes it, and the wrapper its status.
-    e2e::Terminal terminal("trap '' INT; " + e2e::frozenClock() + program, mapa.path(), 120, 30);
+    e2e::Terminal terminal(e2e::frozenClock() + program, mapa.path(), 120, 30);
     ASSERT_TRUE(terminal.waitFor("Dobrota:"));
     terminal.sendKeys("C-c");
     ASSERT_EQ(terminal.wait(), 1);

@@ -27,6 +27,7 @@ const std::string xSinX = "0.00 1.00000\n0.30 1.08866\n0.60 1.33879\n0.90 1.7049
 const std::string apsolutno =
     "-3.0 3.0\n-2.5 2.5\n-2.0 2.0\n-1.5 1.5\n-1.0 1.0\n-0.5 0.5\n0.0 0.0\n"
     "0.5 0.5\n1.0 1.0\n1.5 1.5\n2.0 2.0\n2.5 2.5\n3.0 3.0\n";
+
 struct ZnaniRad {
     std::string operatori;
     std::string uzorak;
